@@ -1,0 +1,28 @@
+#include "app/program.h"
+
+#include <cstdlib>
+
+#include "app/recipe_book.h"
+#include "console/keyboard.h"
+#include "console/view.h"
+#include "dialogue/console_device.h"
+#include "platform/platform.h"
+
+void startUp() {
+    platform::setFloatingPointEnvironment();
+    registerDialogueCleanUp();
+}
+
+void endProgram() {
+    printText("Press any key to exit...", true);
+    pauseOrKey(-1);
+    clearScreen(NoArgument);
+    platform::current().exit(0);
+    std::_Exit(0);  // not reached: exit does not return
+}
+
+void runProgram() {
+    startUp();
+    runRecipeBook();
+    endProgram();
+}

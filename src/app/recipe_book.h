@@ -1,0 +1,66 @@
+// The recipe book: its records, the table of one run, and the dialogue that
+// fills the table and shows its recipes as cards.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+constexpr int MaxIngredients = 30;
+
+struct Ingredient {
+    std::string name;
+    std::int32_t amount = 0;
+    std::string units;
+};
+
+/// One recipe. Ingredients are numbered from 1; ingredient j is
+/// ingredients[j - 1], and only those the recipe uses are kept.
+struct Recipe {
+    std::string name;
+    std::vector<Ingredient> ingredients;
+    std::int32_t ingredientCount = 0;
+    std::string instructions;
+
+    /// True while every field is as in a new recipe.
+    bool isNew() const;
+};
+
+/// The recipes of the run, numbered 1 to upperBound; entry 0 is never shown.
+/// A table re-created with a negative bound holds no entries. Storage grows
+/// with the recipes entered, not with the bound: recipes that are still new
+/// take no room at all, so every bound a reply can give works.
+class RecipeTable {
+public:
+    /// Discards every entry, then holds the new (empty) entries 0 to
+    /// upperBound; false, with no entries, when upperBound is negative.
+    bool recreate(std::int32_t upperBound);
+
+    std::int32_t upperBound() const { return bound; }
+    /// True for a recipe number the table can show: 1 to upperBound.
+    bool holds(std::int32_t id) const { return id >= 1 && id <= bound; }
+    /// Entry id, 0 to upperBound.
+    const Recipe& entry(std::int32_t id) const;
+    /// Makes recipe the entry id; entries are stored in rising order.
+    void store(std::int32_t id, Recipe recipe);
+
+private:
+    std::int32_t bound = -1;
+    std::vector<std::pair<std::int32_t, Recipe>> filled;  // by rising id
+};
+
+/// The decimal text of an integer: a minus sign for negative numbers, no
+/// blank or leading zero.
+std::string decimalText(std::int32_t value);
+
+std::int32_t askInteger(std::string_view question);
+std::string askText(std::string_view question);
+
+void runEntryPhase(RecipeTable& table);
+void runViewerPhase(const RecipeTable& table);
+void printRecipeCard(const Recipe& recipe);
+
+/// The whole dialogue: entry phase, then viewer phase until the reply 0.
+void runRecipeBook();

@@ -1,0 +1,52 @@
+// Reading replies: the reply front, the source of the current reply, and the
+// rules that cut one item out of it.
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+
+enum class ItemKind { TextItem, NumericItem };
+
+constexpr int TextItemLimit = 4096;
+constexpr int NumericItemLimit = 22;
+
+/// One item as the reading rules cut it: at most the kind's limit of bytes,
+/// and whether a full stop was stored.
+struct Item {
+    std::array<char, TextItemLimit> bytes;
+    int length = 0;
+    bool fractionSeen = false;
+
+    std::string_view text() const { return std::string_view(bytes.data(), static_cast<std::size_t>(length)); }
+};
+
+/// Where the bytes of the current reply come from: a reply line typed on the
+/// console, or the input stream.
+struct ReplyContext {
+    enum class Source { ReplyLine, InputStream };
+
+    Source source = Source::InputStream;
+    std::string line;
+    int position = 0;
+
+    /// The next byte of the reply (0 to 255), or EndOfInput.
+    int nextByte();
+    /// Gives back the byte just read.
+    void pushBack(int byte);
+};
+
+/// Prepares the reply context for one reply. On a console it shows the
+/// reply marker, collects a line with the line editor and ends the screen
+/// line; otherwise it shows nothing and the reply is read on from the input
+/// stream. False only when the editor could deliver no line.
+bool beginReply();
+
+/// Cuts the next item of the given kind out of the current reply.
+Item readItem(ItemKind kind);
+
+/// Reads a text item into destination, up to its first byte 0.
+bool readTextReply(std::string& destination);
+
+/// Back to the state at program start: no reply read yet.
+void resetReplyState();

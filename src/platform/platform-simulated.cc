@@ -1,0 +1,302 @@
+#include "platform/platform-simulated.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace platform {
+
+SimulatedConsole::SimulatedConsole(int width, int height)
+    : size{static_cast<SHORT>(width), static_cast<SHORT>(height)},
+      window{0, 0, static_cast<SHORT>(width - 1), static_cast<SHORT>(height - 1)},
+      cells(static_cast<std::size_t>(width) * static_cast<std::size_t>(height)) {
+    for (CHAR_INFO& c : cells) {
+        c.Char.AsciiChar = ' ';
+        c.Attributes = attribute;
+    }
+}
+
+CHAR_INFO& SimulatedConsole::cell(int x, int y) {
+    return cells[static_cast<std::size_t>(y) * static_cast<std::size_t>(size.X) +
+                 static_cast<std::size_t>(x)];
+}
+
+std::string SimulatedConsole::rowText(int y) {
+    std::string text;
+    for (int x = 0; x < size.X; ++x) text += cell(x, y).Char.AsciiChar;
+    text.erase(text.find_last_not_of(' ') + 1);
+    return text;
+}
+
+bool SimulatedConsole::raiseCtrlEvent(DWORD type) {
+    for (auto h = ctrlHandlers.rbegin(); h != ctrlHandlers.rend(); ++h) {
+        if ((*h)(type)) return true;
+    }
+    return false;
+}
+
+HANDLE SimulatedConsole::GetStdHandle(DWORD stdHandle) {
+    calls.emplace_back("GetStdHandle");
+    if (stdHandle == STD_INPUT_HANDLE) return inputHandle;
+    if (stdHandle == STD_OUTPUT_HANDLE) return outputHandle;
+    return nullptr;
+}
+
+BOOL SimulatedConsole::GetConsoleMode(HANDLE console, DWORD* mode) {
+    calls.emplace_back("GetConsoleMode");
+    if (!isInput(console) && !isOutput(console)) return 0;
+    *mode = isInput(console) ? inputMode : 0x0003;
+    return 1;
+}
+
+BOOL SimulatedConsole::SetConsoleMode(HANDLE console, DWORD mode) {
+    calls.emplace_back("SetConsoleMode");
+    if (!isInput(console)) return 0;
+    inputMode = mode;
+    return 1;
+}
+
+BOOL SimulatedConsole::GetConsoleScreenBufferInfo(HANDLE output,
+                                                  CONSOLE_SCREEN_BUFFER_INFO* info) {
+    calls.emplace_back("GetConsoleScreenBufferInfo");
+    if (!isOutput(output)) return 0;
+    *info = CONSOLE_SCREEN_BUFFER_INFO{size, cursor, attribute, window, size};
+    return 1;
+}
+
+BOOL SimulatedConsole::GetConsoleCursorInfo(HANDLE output, CONSOLE_CURSOR_INFO* info) {
+    calls.emplace_back("GetConsoleCursorInfo");
+    if (!isOutput(output)) return 0;
+    *info = cursorInfo;
+    return 1;
+}
+
+BOOL SimulatedConsole::SetConsoleCursorInfo(HANDLE output, const CONSOLE_CURSOR_INFO* info) {
+    calls.emplace_back("SetConsoleCursorInfo");
+    if (!isOutput(output) || info->dwSize < 1 || info->dwSize > 100) return 0;
+    cursorInfo = *info;
+    return 1;
+}
+
+BOOL SimulatedConsole::SetConsoleCursorPosition(HANDLE output, COORD position) {
+    calls.emplace_back("SetConsoleCursorPosition");
+    if (!isOutput(output) || !inBuffer(position.X, position.Y)) return 0;
+    cursor = position;
+    return 1;
+}
+
+BOOL SimulatedConsole::WriteConsoleOutputA(HANDLE output, const CHAR_INFO* source,
+                                           COORD sourceSize, COORD sourceOrigin,
+                                           SMALL_RECT* region) {
+    calls.emplace_back("WriteConsoleOutputA");
+    if (!isOutput(output)) return 0;
+    const int left = std::max<int>(region->Left, 0);
+    const int top = std::max<int>(region->Top, 0);
+    const int right = std::min<int>(region->Right, size.X - 1);
+    const int bottom = std::min<int>(region->Bottom, size.Y - 1);
+    for (int y = top; y <= bottom; ++y) {
+        const int sy = sourceOrigin.Y + (y - region->Top);
+        if (sy < 0 || sy >= sourceSize.Y) continue;
+        for (int x = left; x <= right; ++x) {
+            const int sx = sourceOrigin.X + (x - region->Left);
+            if (sx < 0 || sx >= sourceSize.X) continue;
+            cell(x, y) = source[sy * sourceSize.X + sx];
+        }
+    }
+    *region = SMALL_RECT{static_cast<SHORT>(left), static_cast<SHORT>(top),
+                         static_cast<SHORT>(right), static_cast<SHORT>(bottom)};
+    return 1;
+}
+
+BOOL SimulatedConsole::ScrollConsoleScreenBufferA(HANDLE output, const SMALL_RECT* source,
+                                                  const SMALL_RECT* clip, COORD destination,
+                                                  const CHAR_INFO* fill) {
+    calls.emplace_back("ScrollConsoleScreenBufferA");
+    if (!isOutput(output) || clip != nullptr) return 0;
+    const int left = std::max<int>(source->Left, 0);
+    const int top = std::max<int>(source->Top, 0);
+    const int right = std::min<int>(source->Right, size.X - 1);
+    const int bottom = std::min<int>(source->Bottom, size.Y - 1);
+    if (left > right || top > bottom) return 0;
+    // Take the source out, leave the fill cell behind, then put the source
+    // down at the destination: the destination wins where the two overlap.
+    std::vector<CHAR_INFO> moved;
+    for (int y = top; y <= bottom; ++y) {
+        for (int x = left; x <= right; ++x) {
+            moved.push_back(cell(x, y));
+            cell(x, y) = *fill;
+        }
+    }
+    const int dx = destination.X + (left - source->Left);
+    const int dy = destination.Y + (top - source->Top);
+    std::size_t i = 0;
+    for (int y = 0; y <= bottom - top; ++y) {
+        for (int x = 0; x <= right - left; ++x, ++i) {
+            if (inBuffer(dx + x, dy + y)) cell(dx + x, dy + y) = moved[i];
+        }
+    }
+    return 1;
+}
+
+BOOL SimulatedConsole::FillConsoleOutputAttribute(HANDLE output, WORD value, DWORD length,
+                                                  COORD first, DWORD* written) {
+    calls.emplace_back("FillConsoleOutputAttribute");
+    *written = 0;
+    if (!isOutput(output) || !inBuffer(first.X, first.Y)) return 0;
+    std::size_t at = static_cast<std::size_t>(first.Y) * static_cast<std::size_t>(size.X) +
+                     static_cast<std::size_t>(first.X);
+    for (; *written < length && at < cells.size(); ++*written, ++at) cells[at].Attributes = value;
+    return 1;
+}
+
+BOOL SimulatedConsole::FillConsoleOutputCharacterA(HANDLE output, char character,
+                                                   DWORD length, COORD first, DWORD* written) {
+    calls.emplace_back("FillConsoleOutputCharacterA");
+    *written = 0;
+    if (!isOutput(output) || !inBuffer(first.X, first.Y)) return 0;
+    std::size_t at = static_cast<std::size_t>(first.Y) * static_cast<std::size_t>(size.X) +
+                     static_cast<std::size_t>(first.X);
+    for (; *written < length && at < cells.size(); ++*written, ++at) {
+        cells[at].Char.AsciiChar = character;
+    }
+    return 1;
+}
+
+BOOL SimulatedConsole::SetConsoleWindowInfo(HANDLE output, BOOL absolute,
+                                            const SMALL_RECT* rect) {
+    calls.emplace_back("SetConsoleWindowInfo");
+    if (!isOutput(output)) return 0;
+    SMALL_RECT next = *rect;
+    if (!absolute) {
+        next = SMALL_RECT{static_cast<SHORT>(window.Left + rect->Left),
+                          static_cast<SHORT>(window.Top + rect->Top),
+                          static_cast<SHORT>(window.Right + rect->Right),
+                          static_cast<SHORT>(window.Bottom + rect->Bottom)};
+    }
+    if (next.Left < 0 || next.Top < 0 || next.Right >= size.X || next.Bottom >= size.Y ||
+        next.Left > next.Right || next.Top > next.Bottom) {
+        return 0;
+    }
+    window = next;
+    return 1;
+}
+
+BOOL SimulatedConsole::PeekConsoleInputA(HANDLE input, INPUT_RECORD* records, DWORD length,
+                                         DWORD* count) {
+    calls.emplace_back("PeekConsoleInputA");
+    *count = 0;
+    if (!isInput(input)) return 0;
+    for (; *count < length && *count < pendingInput.size(); ++*count) {
+        records[*count] = pendingInput[*count];
+    }
+    return 1;
+}
+
+BOOL SimulatedConsole::ReadConsoleInputA(HANDLE input, INPUT_RECORD* records, DWORD length,
+                                         DWORD* count) {
+    calls.emplace_back("ReadConsoleInputA");
+    *count = 0;
+    // The real function waits for an event; the simulation refuses instead
+    // of hanging a test.
+    if (!isInput(input) || pendingInput.empty()) return 0;
+    for (; *count < length && !pendingInput.empty(); ++*count) {
+        records[*count] = pendingInput.front();
+        pendingInput.pop_front();
+    }
+    return 1;
+}
+
+BOOL SimulatedConsole::SetConsoleCtrlHandler(PHANDLER_ROUTINE handler, BOOL add) {
+    calls.emplace_back("SetConsoleCtrlHandler");
+    if (add) {
+        ctrlHandlers.push_back(handler);
+        return 1;
+    }
+    const auto found = std::find(ctrlHandlers.rbegin(), ctrlHandlers.rend(), handler);
+    if (found == ctrlHandlers.rend()) return 0;
+    ctrlHandlers.erase(std::next(found).base());
+    return 1;
+}
+
+BOOL SimulatedConsole::WriteFile(HANDLE file, const void* bytes, DWORD length,
+                                 DWORD* written) {
+    calls.emplace_back("WriteFile");
+    *written = 0;
+    if (file != outputHandle || writesFail) return 0;
+    const DWORD count = writeLimit != 0 ? std::min(length, writeLimit) : length;
+    standardOutput.append(static_cast<const char*>(bytes), count);
+    *written = count;
+    return 1;
+}
+
+void SimulatedConsole::Sleep(DWORD milliseconds) {
+    calls.emplace_back("Sleep");
+    clock += milliseconds;
+    if (onSleep) onSleep();
+}
+
+BOOL SimulatedConsole::Beep(DWORD frequency, DWORD duration) {
+    calls.emplace_back("Beep");
+    beeps.push_back(Tone{frequency, duration, clock});
+    clock += duration;
+    return 1;
+}
+
+UINT SimulatedConsole::MapVirtualKeyA(UINT code, UINT mapType) {
+    calls.emplace_back("MapVirtualKeyA");
+    if (mapType != MAPVK_VK_TO_CHAR) return 0;
+    // The US layout: the unshifted character of a virtual key, letters in
+    // upper case.
+    if ((code >= '0' && code <= '9') || (code >= 'A' && code <= 'Z')) return code;
+    if (code >= 0x60 && code <= 0x69) return '0' + (code - 0x60);
+    switch (code) {
+        case 0x08: return 0x08;
+        case 0x09: return 0x09;
+        case 0x0D: return 0x0D;
+        case 0x1B: return 0x1B;
+        case 0x20: return ' ';
+        case 0x6A: return '*';
+        case 0x6B: return '+';
+        case 0x6D: return '-';
+        case 0x6E: return '.';
+        case 0x6F: return '/';
+        case 0xBA: return ';';
+        case 0xBB: return '=';
+        case 0xBC: return ',';
+        case 0xBD: return '-';
+        case 0xBE: return '.';
+        case 0xBF: return '/';
+        case 0xC0: return '`';
+        case 0xDB: return '[';
+        case 0xDC: return '\\';
+        case 0xDD: return ']';
+        case 0xDE: return '\'';
+        default: return 0;
+    }
+}
+
+std::size_t SimulatedConsole::fread(void* buffer, std::size_t itemSize, std::size_t count) {
+    if (itemSize == 0) return 0;
+    const std::size_t items = std::min(count, (standardInput.size() - inputPosition) / itemSize);
+    std::memcpy(buffer, standardInput.data() + inputPosition, items * itemSize);
+    inputPosition += items * itemSize;
+    return items;
+}
+
+int SimulatedConsole::atexit(ExitAction action) {
+    calls.emplace_back("atexit");
+    exitActions.push_back(action);
+    return 0;
+}
+
+void SimulatedConsole::exit(int status) {
+    calls.emplace_back("exit");
+    exitStatus = status;
+    while (!exitActions.empty()) {
+        const ExitAction action = exitActions.back();
+        exitActions.pop_back();
+        action();
+    }
+    throw SimulatedExit{status};
+}
+
+}  // namespace platform

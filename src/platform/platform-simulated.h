@@ -1,0 +1,112 @@
+// A simulated console for the tests: scripted standard input, captured
+// standard output, a screen buffer of cells with a window and a cursor, a
+// queue of input records, a clock that only Sleep moves, and a record of the
+// calls made.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace platform {
+
+/// Thrown by SimulatedConsole::exit once the exit actions have run, so that a
+/// test can watch the program end without the test process ending.
+struct SimulatedExit {
+    int status;
+};
+
+class SimulatedConsole final : public Platform {
+public:
+    static inline const HANDLE inputHandle = reinterpret_cast<HANDLE>(std::uintptr_t{0x10});
+    static inline const HANDLE outputHandle = reinterpret_cast<HANDLE>(std::uintptr_t{0x20});
+
+    /// A console of the given buffer size whose window shows all of it.
+    SimulatedConsole(int width = 80, int height = 25);
+
+    // Standard input: the bytes fread delivers, and whether it is a console.
+    std::string standardInput;
+    std::size_t inputPosition = 0;
+    bool inputIsConsole = false;
+    DWORD inputMode = 0x01F6;
+
+    // Standard output: the bytes WriteFile took, whether it is a console, and
+    // how writes go wrong when a test wants them to.
+    std::string standardOutput;
+    bool outputIsConsole = false;
+    bool writesFail = false;
+    DWORD writeLimit = 0;  ///< most bytes one WriteFile takes; 0 for no limit
+
+    // The console's screen buffer.
+    COORD size{};
+    SMALL_RECT window{};
+    COORD cursor{};
+    WORD attribute = 7;
+    CONSOLE_CURSOR_INFO cursorInfo{25, 1};
+    std::vector<CHAR_INFO> cells;
+    std::deque<INPUT_RECORD> pendingInput;
+
+    // What happened.
+    std::uint64_t clock = 0;  ///< milliseconds, moved only by Sleep
+    std::function<void()> onSleep;
+    struct Tone {
+        DWORD frequency;
+        DWORD duration;
+        std::uint64_t at;
+    };
+    std::vector<Tone> beeps;
+    std::vector<PHANDLER_ROUTINE> ctrlHandlers;
+    std::vector<std::string> calls;  ///< every call but fread, by name
+    std::vector<ExitAction> exitActions;
+    int exitStatus = -1;
+
+    /// The cell at buffer column x, row y.
+    CHAR_INFO& cell(int x, int y);
+    /// The characters of buffer row y, trailing blanks removed.
+    std::string rowText(int y);
+
+    /// Delivers a console control event to the installed handlers, newest
+    /// first; true when one of them handled it.
+    bool raiseCtrlEvent(DWORD type);
+
+    HANDLE GetStdHandle(DWORD stdHandle) override;
+    BOOL GetConsoleMode(HANDLE console, DWORD* mode) override;
+    BOOL SetConsoleMode(HANDLE console, DWORD mode) override;
+    BOOL GetConsoleScreenBufferInfo(HANDLE output, CONSOLE_SCREEN_BUFFER_INFO* info) override;
+    BOOL GetConsoleCursorInfo(HANDLE output, CONSOLE_CURSOR_INFO* info) override;
+    BOOL SetConsoleCursorInfo(HANDLE output, const CONSOLE_CURSOR_INFO* info) override;
+    BOOL SetConsoleCursorPosition(HANDLE output, COORD position) override;
+    BOOL WriteConsoleOutputA(HANDLE output, const CHAR_INFO* source, COORD sourceSize,
+                             COORD sourceOrigin, SMALL_RECT* region) override;
+    BOOL ScrollConsoleScreenBufferA(HANDLE output, const SMALL_RECT* source,
+                                    const SMALL_RECT* clip, COORD destination,
+                                    const CHAR_INFO* fill) override;
+    BOOL FillConsoleOutputAttribute(HANDLE output, WORD value, DWORD length, COORD first,
+                                    DWORD* written) override;
+    BOOL FillConsoleOutputCharacterA(HANDLE output, char character, DWORD length, COORD first,
+                                     DWORD* written) override;
+    BOOL SetConsoleWindowInfo(HANDLE output, BOOL absolute, const SMALL_RECT* rect) override;
+    BOOL PeekConsoleInputA(HANDLE input, INPUT_RECORD* records, DWORD length,
+                           DWORD* count) override;
+    BOOL ReadConsoleInputA(HANDLE input, INPUT_RECORD* records, DWORD length,
+                           DWORD* count) override;
+    BOOL SetConsoleCtrlHandler(PHANDLER_ROUTINE handler, BOOL add) override;
+    BOOL WriteFile(HANDLE file, const void* bytes, DWORD length, DWORD* written) override;
+    void Sleep(DWORD milliseconds) override;
+    BOOL Beep(DWORD frequency, DWORD duration) override;
+    UINT MapVirtualKeyA(UINT code, UINT mapType) override;
+    std::size_t fread(void* buffer, std::size_t itemSize, std::size_t count) override;
+    int atexit(ExitAction action) override;
+    [[noreturn]] void exit(int status) override;
+
+private:
+    bool isOutput(HANDLE handle) const { return outputIsConsole && handle == outputHandle; }
+    bool isInput(HANDLE handle) const { return inputIsConsole && handle == inputHandle; }
+    bool inBuffer(int x, int y) const { return x >= 0 && y >= 0 && x < size.X && y < size.Y; }
+};
+
+}  // namespace platform

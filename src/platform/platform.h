@@ -1,0 +1,149 @@
+// The platform layer: every operating-system and runtime call the program
+// makes, behind one interface. The Windows build hands each call to the real
+// function, the POSIX build supplies the same behaviour of its own, and the
+// tests run against a simulated console.
+//
+// Types, constants and operations carry their Windows names and layouts, so
+// the logic above this layer reads like the Windows program it is.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace platform {
+
+using BOOL = int;
+using BYTE = std::uint8_t;
+using WORD = std::uint16_t;
+using DWORD = std::uint32_t;
+using SHORT = std::int16_t;
+using UINT = unsigned int;
+using HANDLE = void*;
+
+struct COORD {
+    SHORT X;
+    SHORT Y;
+};
+
+struct SMALL_RECT {
+    SHORT Left;
+    SHORT Top;
+    SHORT Right;
+    SHORT Bottom;
+};
+
+struct CONSOLE_SCREEN_BUFFER_INFO {
+    COORD dwSize;
+    COORD dwCursorPosition;
+    WORD wAttributes;
+    SMALL_RECT srWindow;
+    COORD dwMaximumWindowSize;
+};
+
+struct CONSOLE_CURSOR_INFO {
+    DWORD dwSize;
+    BOOL bVisible;
+};
+
+struct CHAR_INFO {
+    union {
+        std::uint16_t UnicodeChar;
+        char AsciiChar;
+    } Char;
+    WORD Attributes;
+};
+
+struct KEY_EVENT_RECORD {
+    BOOL bKeyDown;
+    WORD wRepeatCount;
+    WORD wVirtualKeyCode;
+    WORD wVirtualScanCode;
+    union {
+        std::uint16_t UnicodeChar;
+        char AsciiChar;
+    } uChar;
+    DWORD dwControlKeyState;
+};
+
+struct MOUSE_EVENT_RECORD {
+    COORD dwMousePosition;
+    DWORD dwButtonState;
+    DWORD dwControlKeyState;
+    DWORD dwEventFlags;
+};
+
+struct INPUT_RECORD {
+    WORD EventType;
+    union {
+        KEY_EVENT_RECORD KeyEvent;
+        MOUSE_EVENT_RECORD MouseEvent;
+    } Event;
+};
+
+using PHANDLER_ROUTINE = BOOL (*)(DWORD ctrlType);
+using ExitAction = void (*)();
+
+constexpr DWORD STD_INPUT_HANDLE = static_cast<DWORD>(-10);
+constexpr DWORD STD_OUTPUT_HANDLE = static_cast<DWORD>(-11);
+constexpr DWORD ENABLE_PROCESSED_INPUT = 0x0001;
+constexpr WORD KEY_EVENT = 0x0001;
+constexpr WORD MOUSE_EVENT = 0x0002;
+constexpr UINT MAPVK_VK_TO_CHAR = 2;
+
+/// Every call the program makes below its own logic. Results follow the
+/// Windows conventions: a BOOL of 0 is failure.
+class Platform {
+public:
+    virtual ~Platform() = default;
+
+    // Console functions of kernel32.
+    virtual HANDLE GetStdHandle(DWORD stdHandle) = 0;
+    virtual BOOL GetConsoleMode(HANDLE console, DWORD* mode) = 0;
+    virtual BOOL SetConsoleMode(HANDLE console, DWORD mode) = 0;
+    virtual BOOL GetConsoleScreenBufferInfo(HANDLE output, CONSOLE_SCREEN_BUFFER_INFO* info) = 0;
+    virtual BOOL GetConsoleCursorInfo(HANDLE output, CONSOLE_CURSOR_INFO* info) = 0;
+    virtual BOOL SetConsoleCursorInfo(HANDLE output, const CONSOLE_CURSOR_INFO* info) = 0;
+    virtual BOOL SetConsoleCursorPosition(HANDLE output, COORD position) = 0;
+    virtual BOOL WriteConsoleOutputA(HANDLE output, const CHAR_INFO* cells, COORD cellsSize,
+                                     COORD cellsOrigin, SMALL_RECT* region) = 0;
+    virtual BOOL ScrollConsoleScreenBufferA(HANDLE output, const SMALL_RECT* source,
+                                            const SMALL_RECT* clip, COORD destination,
+                                            const CHAR_INFO* fill) = 0;
+    virtual BOOL FillConsoleOutputAttribute(HANDLE output, WORD attribute, DWORD length,
+                                            COORD first, DWORD* written) = 0;
+    virtual BOOL FillConsoleOutputCharacterA(HANDLE output, char character, DWORD length,
+                                             COORD first, DWORD* written) = 0;
+    virtual BOOL SetConsoleWindowInfo(HANDLE output, BOOL absolute, const SMALL_RECT* window) = 0;
+    virtual BOOL PeekConsoleInputA(HANDLE input, INPUT_RECORD* records, DWORD length,
+                                   DWORD* count) = 0;
+    virtual BOOL ReadConsoleInputA(HANDLE input, INPUT_RECORD* records, DWORD length,
+                                   DWORD* count) = 0;
+    virtual BOOL SetConsoleCtrlHandler(PHANDLER_ROUTINE handler, BOOL add) = 0;
+
+    // Other functions of kernel32 and user32.
+    virtual BOOL WriteFile(HANDLE file, const void* bytes, DWORD length, DWORD* written) = 0;
+    virtual void Sleep(DWORD milliseconds) = 0;
+    virtual BOOL Beep(DWORD frequency, DWORD duration) = 0;
+    virtual UINT MapVirtualKeyA(UINT code, UINT mapType) = 0;
+
+    // The C runtime: standard input in its default (text) mode, and the
+    // process exit with its exit actions.
+    virtual std::size_t fread(void* buffer, std::size_t size, std::size_t count) = 0;
+    virtual int atexit(ExitAction action) = 0;
+    [[noreturn]] virtual void exit(int status) = 0;
+};
+
+/// The platform of the run: the native one in the program, a simulated one in
+/// the tests.
+Platform& current();
+void install(Platform& platform);
+
+/// The platform the program is built for.
+Platform& native();
+
+/// Sets the floating-point environment of the run: rounding to nearest with
+/// ties to even and, where the processor has the x87 unit, its full 64-bit
+/// significand. Nothing else is changed.
+void setFloatingPointEnvironment();
+
+}  // namespace platform

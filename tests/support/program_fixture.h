@@ -1,0 +1,22 @@
+// A fresh simulated console for each test, and the program's state back at
+// its start.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/platform-simulated.h"
+
+/// Puts every piece of the program's run state back as it is at start-up.
+void resetProgramState();
+
+class ProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        platform::install(console);
+        resetProgramState();
+    }
+
+    platform::SimulatedConsole console;
+};
