@@ -1,1 +1,173 @@
+#include "app/recipe_book.h"
+
+#include <limits>
+#include <string>
+
+#include "app/program.h"
 #include "support/program_fixture.h"
+
+namespace {
+
+const std::string Rule(64, '-');
+
+// The dialogue's own lines, as the piped output shows them.
+std::string line(const std::string& text) {
+    return text + "\r\n";
+}
+
+const std::string AskCount = line("How many recipes do you wish to input?");
+const std::string AskName = line("Recipe name?");
+const std::string AskIngredients = line("How many ingredients in the ingredients list?");
+const std::string AskIngredient = line("What is the ingredient?");
+const std::string AskAmount =
+    line("How much of the ingredient?  Do not include the units indicator.");
+const std::string AskUnits = line("What measurement units is this ingredient measured in?");
+const std::string AskInstructions =
+    line("Now enter preparation instructions.  Do not press Enter until you're done.");
+const std::string AskId = line("Which recipe ID number would you like to see?  Press 0 to exit.");
+const std::string Cap = line("Sorry, no more than 30 ingredients are allowed.");
+
+std::string card(const std::string& name, const std::string& ingredientLines,
+                 const std::string& instructions) {
+    return line(Rule) + line("") + line(name) + line("") + ingredientLines + line("") +
+           line(instructions) + line("") + line(Rule);
+}
+
+using RecipeBookDialogue = ProgramTest;
+
+TEST_F(RecipeBookDialogue, ExampleRunOverStreamsIsByteExact) {
+    console.standardInput = "1\nPancakes\n1\nflour\n2\ncups\nMix and fry.\n1\n0\n";
+    runRecipeBook();
+    EXPECT_EQ(console.standardOutput,
+              AskCount + line("Recipe #1") + AskName + AskIngredients + line("Ingredient #1") +
+                  AskIngredient + AskAmount + AskUnits + AskInstructions + AskId +
+                  card("Pancakes", line("2 cups flour"), "Mix and fry.") + AskId);
+}
+
+TEST_F(RecipeBookDialogue, ConsoleInputShowsTheMarkerAndEndsTheReplyLine) {
+    // Standard input a console, standard output redirected: the marker and
+    // the line end after each reply reach the output stream.
+    console.inputIsConsole = true;
+    console.standardInput = "0\n0\n";
+    runRecipeBook();
+    EXPECT_EQ(console.standardOutput, AskCount + "? " + line("") + AskId + "? " + line(""));
+}
+
+TEST_F(RecipeBookDialogue, NoRecipesGoStraightToTheViewer) {
+    for (const char* count : {"0", "-5", "-2147483648", "abc", ""}) {
+        SCOPED_TRACE(count);
+        resetProgramState();
+        console.standardOutput.clear();
+        console.inputPosition = 0;
+        console.standardInput = std::string(count) + "\n7\n1\n-1\n0\n";
+        runRecipeBook();
+        // Every number but 0 finds no recipe, shows nothing and is asked again.
+        EXPECT_EQ(console.standardOutput, AskCount + AskId + AskId + AskId + AskId);
+    }
+}
+
+TEST_F(RecipeBookDialogue, MoreThanThirtyIngredientsAreCappedWithOneMessage) {
+    std::string input = "1\nSoup\n31\n";
+    std::string expected = AskCount + line("Recipe #1") + AskName + AskIngredients + Cap;
+    std::string ingredientLines;
+    for (int j = 1; j <= 30; ++j) {
+        const std::string n = std::to_string(j);
+        input += "i" + n + "\n" + n + "\ng\n";
+        expected += line("Ingredient #" + n) + AskIngredient + AskAmount + AskUnits;
+        ingredientLines += line(n + " g i" + n);
+    }
+    input += "Stir.\n1\n0\n";
+    expected += AskInstructions + AskId + card("Soup", ingredientLines, "Stir.") + AskId;
+    console.standardInput = input;
+    runRecipeBook();
+    EXPECT_EQ(console.standardOutput, expected);
+}
+
+TEST_F(RecipeBookDialogue, ThirtyIngredientsAndFewerAreTakenAsTyped) {
+    for (const char* count : {"30", "0", "-3"}) {
+        SCOPED_TRACE(count);
+        resetProgramState();
+        console.inputPosition = 0;
+        console.standardOutput.clear();
+        std::string input = "1\nr\n" + std::string(count) + "\n";
+        const int passes = std::stoi(count) > 0 ? std::stoi(count) : 0;
+        for (int j = 0; j < passes; ++j) input += "x\n1\ny\n";
+        console.standardInput = input + "z\n0\n";
+        runRecipeBook();
+        EXPECT_EQ(console.standardOutput.find(Cap), std::string::npos);
+        EXPECT_EQ(console.standardOutput.find(line("Ingredient #" + std::to_string(passes + 1))),
+                  std::string::npos);
+        EXPECT_NE(console.standardOutput.find(AskInstructions), std::string::npos);
+    }
+}
+
+TEST_F(RecipeBookDialogue, CardsShowStoredTextsAsTheyAre) {
+    // Two recipes: a negative amount, empty units and name, an empty recipe
+    // name and instructions; cards asked in any order and twice.
+    console.standardInput =
+        "2\n"
+        "\"Smith, John\"\n2\nflour\n-2\ncups\n\n0\n\n\n"
+        "\n0\n\n"
+        "2\n1\n1\n3\n0\n";
+    runRecipeBook();
+    const std::string first = card("Smith, John", line("-2 cups flour") + line("0  "), "");
+    const std::string second = card("", "", "");
+    EXPECT_EQ(console.standardOutput,
+              AskCount + line("Recipe #1") + AskName + AskIngredients + line("Ingredient #1") +
+                  AskIngredient + AskAmount + AskUnits + line("Ingredient #2") + AskIngredient +
+                  AskAmount + AskUnits + AskInstructions + line("Recipe #2") + AskName +
+                  AskIngredients + AskInstructions + AskId + second + AskId + first + AskId +
+                  first + AskId + AskId);
+}
+
+TEST_F(RecipeBookDialogue, EndOfInputGivesEmptyRepliesAndEndsInTheViewer) {
+    console.standardInput = "2\nTea\n";
+    runRecipeBook();
+    EXPECT_EQ(console.standardOutput, AskCount + line("Recipe #1") + AskName + AskIngredients +
+                                          AskInstructions + line("Recipe #2") + AskName +
+                                          AskIngredients + AskInstructions + AskId);
+}
+
+TEST(RecipeTable, HoldsEveryBoundWithoutRoomForUnenteredRecipes) {
+    RecipeTable table;
+    ASSERT_TRUE(table.recreate(std::numeric_limits<std::int32_t>::max()));
+    EXPECT_TRUE(table.holds(std::numeric_limits<std::int32_t>::max()));
+    EXPECT_FALSE(table.holds(0));
+    EXPECT_TRUE(table.entry(123456789).isNew());
+
+    Recipe pie;
+    pie.name = "Pie";
+    table.store(7, std::move(pie));
+    EXPECT_EQ(table.entry(7).name, "Pie");
+    EXPECT_TRUE(table.entry(8).isNew());
+
+    // Re-creation discards everything; a negative bound leaves no entries.
+    EXPECT_FALSE(table.recreate(-1));
+    EXPECT_FALSE(table.holds(1));
+    EXPECT_TRUE(table.recreate(10));
+    EXPECT_TRUE(table.entry(7).isNew());
+}
+
+TEST(DecimalText, HasNoBlankAndNoLeadingZero) {
+    EXPECT_EQ(decimalText(0), "0");
+    EXPECT_EQ(decimalText(10), "10");
+    EXPECT_EQ(decimalText(-2), "-2");
+    EXPECT_EQ(decimalText(2147483647), "2147483647");
+    EXPECT_EQ(decimalText(std::numeric_limits<std::int32_t>::min()), "-2147483648");
+}
+
+using ProgramEnd = ProgramTest;
+
+TEST_F(ProgramEnd, ClosingLineThenExitStatusZeroWithTheExitActionsRun) {
+    console.standardInput = "0\n0\n";
+    try {
+        runProgram();
+        FAIL() << "the program returned";
+    } catch (const platform::SimulatedExit& exit) {
+        EXPECT_EQ(exit.status, 0);
+    }
+    EXPECT_EQ(console.standardOutput, AskCount + AskId + line("Press any key to exit..."));
+    EXPECT_TRUE(console.exitActions.empty());
+}
+
+}  // namespace

@@ -1,1 +1,90 @@
+#include "dialogue/console_device.h"
+
+#include <string>
+
 #include "support/program_fixture.h"
+
+namespace {
+
+using Printing = ProgramTest;
+
+TEST_F(Printing, EmptyTextWritesOnlyTheLineEndOrNothing) {
+    printText("", true);
+    EXPECT_EQ(console.standardOutput, "\r\n");
+    printText("", false);
+    EXPECT_EQ(console.standardOutput, "\r\n");
+}
+
+TEST_F(Printing, TextAndLineEndAreTwoWrites) {
+    printText("abc", true);
+    EXPECT_EQ(console.standardOutput, "abc\r\n");
+    EXPECT_EQ(std::count(console.calls.begin(), console.calls.end(), "WriteFile"), 2);
+}
+
+TEST_F(Printing, EveryWriteDiscardsThePushedBackBytes) {
+    console.standardInput = "z";
+    pushBackInputByte('a');
+    printText("", false);  // writes nothing, so discards nothing
+    EXPECT_EQ(readInputByte(), 'a');
+    pushBackInputByte('b');
+    printText("", true);
+    EXPECT_EQ(readInputByte(), 'z');
+    pushBackInputByte('c');
+    printText("q", false);
+    EXPECT_EQ(readInputByte(), EndOfInput);
+}
+
+TEST_F(Printing, PushedBackBytesComeBackNewestFirst) {
+    console.standardInput = "z";
+    pushBackInputByte('a');
+    pushBackInputByte('b');
+    EXPECT_EQ(readInputByte(), 'b');
+    EXPECT_EQ(readInputByte(), 'a');
+    EXPECT_EQ(readInputByte(), 'z');
+    EXPECT_EQ(readInputByte(), EndOfInput);
+    EXPECT_EQ(readInputByte(), EndOfInput);
+}
+
+TEST_F(Printing, StreamRouteWritesBytesUnchanged) {
+    const std::string bytes("a\tb\a\b\r\n\n\0\xff", 10);
+    writeText(bytes.data(), static_cast<int>(bytes.size()), false);
+    EXPECT_EQ(console.standardOutput, bytes);
+}
+
+TEST_F(Printing, ShortWritesGoOnWhereTheyStopped) {
+    console.writeLimit = 3;
+    printText("How many recipes?", true);
+    EXPECT_EQ(console.standardOutput, "How many recipes?\r\n");
+}
+
+TEST_F(Printing, AFailedWriteIsDroppedAndTheNextStartsAfresh) {
+    console.writesFail = true;
+    printText("lost", true);
+    console.writesFail = false;
+    printText("kept", true);
+    EXPECT_EQ(console.standardOutput, "kept\r\n");
+}
+
+TEST_F(Printing, EmptyUpdateWriteShowsNothingOnTheStreamRoute) {
+    writeText(nullptr, 0, true);
+    EXPECT_EQ(console.standardOutput, "");
+}
+
+using ConsoleDevice = ProgramTest;
+
+TEST_F(ConsoleDevice, ConsoleInputGetsProcessedInputAtFirstUse) {
+    console.inputIsConsole = true;
+    console.inputMode = 0x01F6;
+    EXPECT_TRUE(isConsoleInput());
+    EXPECT_EQ(console.inputMode, 0x01F7u);
+    const std::vector<std::string> firstCalls(console.calls.begin(), console.calls.begin() + 4);
+    EXPECT_EQ(firstCalls, (std::vector<std::string>{"GetStdHandle", "GetStdHandle",
+                                                    "GetConsoleMode", "SetConsoleMode"}));
+}
+
+TEST_F(ConsoleDevice, StreamInputModeIsLeftAlone) {
+    EXPECT_FALSE(isConsoleInput());
+    EXPECT_EQ(std::count(console.calls.begin(), console.calls.end(), "SetConsoleMode"), 0);
+}
+
+}  // namespace
