@@ -199,6 +199,9 @@ std::int32_t fractionDecimal(std::string_view text) {
 }  // namespace
 
 std::int32_t itemToInteger(std::string_view item, bool fractionSeen) {
+    // Items are cut at their limit before they get here; a longer text is
+    // read as its first NumericItemLimit characters all the same.
+    item = item.substr(0, NumericItemLimit);
     const bool longItem = item.size() > 11;
     std::string_view rest = item.substr(std::min(item.find_first_not_of(' '), item.size()));
     if (rest.empty()) return 0;

@@ -16,6 +16,8 @@
 ///   value.
 ///
 /// &H, &O and &B (either case) in front of the digits choose base 16, 8 or 2.
+/// Only the first 22 characters of the item count, as for a reply cut at the
+/// numeric item's limit.
 std::int32_t itemToInteger(std::string_view item, bool fractionSeen);
 
 /// Reads a numeric item of the current reply into destination.

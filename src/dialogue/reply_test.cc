@@ -1,1 +1,276 @@
+#include "dialogue/reply.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "dialogue/console_device.h"
+#include "dialogue/number.h"
 #include "support/program_fixture.h"
+
+namespace {
+
+using namespace std::string_literals;
+
+constexpr ItemKind Text = ItemKind::TextItem;
+constexpr ItemKind Numeric = ItemKind::NumericItem;
+
+/// One question: the kind of item it reads and the item expected.
+struct Read {
+    ItemKind kind;
+    std::string item;
+    bool fractionSeen = false;
+};
+
+struct ReplyCase {
+    std::string input;
+    std::vector<Read> reads;
+};
+
+std::string digits(std::size_t count) {
+    std::string out;
+    for (std::size_t i = 0; i < count; ++i) out += static_cast<char>('0' + (i + 1) % 10);
+    return out;
+}
+
+class ReplyTest : public ProgramTest {
+protected:
+    /// Fresh program state over a fresh standard input.
+    void feed(const std::string& input, bool inputIsConsole) {
+        resetProgramState();
+        console.standardInput = input;
+        console.inputPosition = 0;
+        console.inputIsConsole = inputIsConsole;
+        console.standardOutput.clear();
+    }
+
+    /// Asks the questions of a row as the dialogue does: the question is
+    /// printed as a line, then the reply front runs and one item is read.
+    void askAll(const ReplyCase& row) {
+        for (std::size_t i = 0; i < row.reads.size(); ++i) {
+            const Read& expected = row.reads[i];
+            SCOPED_TRACE("question " + std::to_string(i + 1));
+            printText("Question", true);
+            EXPECT_TRUE(beginReply());
+            const Item item = readItem(expected.kind);
+            EXPECT_EQ(std::string(item.text()), expected.item);
+            EXPECT_EQ(item.length, static_cast<int>(expected.item.size()));
+            EXPECT_EQ(item.fractionSeen, expected.fractionSeen);
+        }
+    }
+};
+
+TEST_F(ReplyTest, StreamAnswersQuestionsInTurn) {
+    const std::vector<ReplyCase> cases = {
+        // Separators: a comma or a line end is consumed with the blanks before it.
+        {"12,34\r\n", {{Numeric, "12"}, {Numeric, "34"}, {Numeric, ""}}},
+        {"5 , 7\r\n", {{Numeric, "5"}, {Numeric, "7"}}},
+        {"5\t,7\r\n", {{Numeric, "5"}, {Numeric, "7"}}},
+        {"a,b\r\n", {{Text, "a"}, {Text, "b"}}},
+        {"a, b\r\n", {{Text, "a"}, {Text, "b"}}},
+        {"5,abc\r\n", {{Numeric, "5"}, {Text, "abc"}}},
+        // A byte read after a blank is given back, and the next question's
+        // printing discards it.
+        {"5 7\r\n", {{Numeric, "5"}, {Numeric, ""}}},
+        {"5 789\r\n", {{Numeric, "5"}, {Numeric, "89"}}},
+        {"5 abc\r\n", {{Text, "5 abc"}, {Text, ""}}},
+        {"5 abc\r\n", {{Numeric, "5"}, {Text, "bc"}}},
+        {"1 2\r\n6\r\n", {{Numeric, "1"}, {Numeric, ""}, {Numeric, "6"}}},
+        {"abc 12\r\n7\r\n", {{Text, "abc 12"}, {Numeric, "7"}}},
+        // Line ends: CR LF and LF are one line end each; a lone CR costs the
+        // first byte of the next line.
+        {"12\r\n34\r\n", {{Numeric, "12"}, {Numeric, "34"}, {Numeric, ""}}},
+        {"12\n34\n", {{Numeric, "12"}, {Numeric, "34"}, {Numeric, ""}}},
+        {"12\r34\r", {{Numeric, "12"}, {Numeric, "4"}, {Numeric, ""}}},
+        {"a\r\n\r\nb\r\n", {{Text, "a"}, {Text, ""}, {Text, "b"}}},
+        {"a\n\nb\n", {{Text, "a"}, {Text, ""}, {Text, "b"}}},
+        {"\r\n5\r\n", {{Numeric, ""}, {Numeric, "5"}}},
+        {"12\r", {{Numeric, "12"}, {Numeric, ""}}},
+        {"5 \r\n7", {{Numeric, "5"}, {Numeric, "7"}}},
+        // Blanks and tabs in front are skipped; inside a text item they stay.
+        {"  two  words  \r\n", {{Text, "two  words  "}}},
+        {" \t \tx\ty\r\n", {{Text, "x\ty"}}},
+        {"\t 42\r\n", {{Numeric, "42"}}},
+        // Quotes in a text item: the closing quote ends it.
+        {"\"Smith, John\"\r\n", {{Text, "Smith, John"}}},
+        {"say \"hi\"\r\n", {{Text, "say \"hi\""}}},
+        {"\"open to the end, really\r\nnext\r\n",
+         {{Text, "open to the end, really"}, {Text, "next"}}},
+        {"\"\"\r\n5\r\n", {{Text, ""}, {Numeric, "5"}}},
+        {"\"a\"b\r\nc\r\n", {{Text, "a"}, {Text, ""}, {Text, "c"}}},
+        {"\"a\"  ,b\r\n", {{Text, "a"}, {Text, "b"}}},
+        {"\"a\"\tb\r\n", {{Text, "a"}, {Text, ""}}},
+        {"\"  padded  \"\r\n", {{Text, "  padded  "}}},
+        // Quotes in a numeric item: the item goes on after the closing quote.
+        {"\"12\"3\r\n", {{Numeric, "123"}}},
+        {"\"1 2\"\r\n", {{Numeric, "1 2"}}},
+        {"\"1,2\",3\r\n", {{Numeric, "1,2"}, {Numeric, "3"}}},
+        {"\"1\"\"2\"\r\n", {{Numeric, "1\"2\""}}},
+        {"4\"5\r\n", {{Numeric, "4\"5"}}},
+        {"\"1 2\" 9\r\n", {{Numeric, "1 2"}, {Numeric, ""}}},
+        // The full stop, inside quotes or not, and in either kind of item.
+        {"3.25\r\n12\r\n", {{Numeric, "3.25", true}, {Numeric, "12"}}},
+        {"\"1.\"\r\n", {{Numeric, "1.", true}}},
+        {"a.b\r\n", {{Text, "a.b", true}}},
+        {".\r\n", {{Numeric, ".", true}}},
+        // Byte 255 is an ordinary byte and byte 0 is stored in the item.
+        {"a\xFF" "b\r\nc\r\n", {{Text, "a\xFF" "b"}, {Text, "c"}}},
+        {"\xFF\r\n", {{Numeric, "\xFF"}}},
+        {"a\0b\r\n"s, {{Text, "a\0b"s}}},
+        {"\0,5"s, {{Numeric, "\0"s}, {Numeric, "5"}}},
+        // End of input: every further item is empty.
+        {"", {{Text, ""}, {Numeric, ""}, {Text, ""}}},
+        {"7", {{Numeric, "7"}, {Numeric, ""}, {Text, ""}}},
+        {"\"unclosed", {{Text, "unclosed"}, {Text, ""}}},
+        // Limits: a numeric item stops at 22 bytes and the rest of the reply
+        // answers the next question.
+        {digits(30) + "\r\n", {{Numeric, digits(22)}, {Numeric, digits(30).substr(22)}}},
+        {digits(22) + "\r\n5\r\n", {{Numeric, digits(22)}, {Numeric, ""}, {Numeric, "5"}}},
+        {digits(22) + ",7\r\n", {{Numeric, digits(22)}, {Numeric, ""}, {Numeric, "7"}}},
+        {digits(21) + " 7\r\n", {{Numeric, digits(21)}, {Numeric, ""}}},
+        // ... and when the 22nd byte is a blank, the separator after it is
+        // consumed as usual.
+        {"\"" + digits(21) + "  ,7\r\n", {{Numeric, digits(21) + " "}, {Numeric, "7"}}},
+        {"\"" + digits(21) + " 9\r\n6\r\n",
+         {{Numeric, digits(21) + " "}, {Numeric, ""}, {Numeric, "6"}}},
+        // A text item stops at 4096 bytes.
+        {std::string(5000, 'x') + "\r\n",
+         {{Text, std::string(4096, 'x')}, {Text, std::string(5000 - 4096, 'x')}}},
+        {std::string(4096, 'x') + ",y\r\n",
+         {{Text, std::string(4096, 'x')}, {Text, ""}, {Text, "y"}}},
+        {std::string(4095, 'x') + "   ,y\r\n", {{Text, std::string(4095, 'x') + " "}, {Text, "y"}}},
+        {std::string(4095, 'x') + " z\r\n", {{Text, std::string(4095, 'x') + " "}, {Text, ""}}},
+    };
+    for (const ReplyCase& row : cases) {
+        SCOPED_TRACE("input \"" + shown(row.input) + "\"");
+        feed(row.input, false);
+        askAll(row);
+    }
+}
+
+TEST_F(ReplyTest, ConsoleUsesOnlyTheFirstItemOfEachLine) {
+    const std::vector<ReplyCase> cases = {
+        {"12,34\r\n56\r\n", {{Numeric, "12"}, {Numeric, "56"}}},
+        {"5 789\n1\n", {{Numeric, "5"}, {Numeric, "1"}}},
+        {"5 , 7\n\n", {{Numeric, "5"}, {Numeric, ""}}},
+        {"abc 12\nx\n", {{Text, "abc 12"}, {Text, "x"}}},
+        {"  two  words  \n", {{Text, "two  words  "}}},
+        {"\"a\"b\nc\n", {{Text, "a"}, {Text, "c"}}},
+        {"\"12\"3\n", {{Numeric, "123"}}},
+        {"\"Smith, John\"\n", {{Text, "Smith, John"}}},
+        {"12\r34\n7\n", {{Numeric, "12"}, {Numeric, "7"}}},
+        {"1.5\n", {{Numeric, "1.5", true}}},
+        {"\xFF" "z\n", {{Text, "\xFF" "z"}}},
+        {"a\0b\n"s, {{Text, "a\0b"s}}},
+        {digits(30) + "\n7\n", {{Numeric, digits(22)}, {Numeric, "7"}}},
+        {std::string(5000, 'x') + "\nnext\n", {{Text, std::string(4096, 'x')}, {Text, "next"}}},
+        {"", {{Text, ""}, {Numeric, ""}}},
+    };
+    for (const ReplyCase& row : cases) {
+        SCOPED_TRACE("typed \"" + shown(row.input) + "\"");
+        feed(row.input, true);
+        askAll(row);
+    }
+}
+
+TEST_F(ReplyTest, GivenBackByteIsLostOnlyToWritesOfPrintText) {
+    struct Between {
+        const char* name;
+        void (*action)();
+        bool discards;
+    };
+    const std::vector<Between> actions = {
+        {"nothing", [] {}, false},
+        {"empty text without line end", [] { printText("", false); }, false},
+        {"writeText", [] { writeText("Q", 1, false); }, false},
+        {"text without line end", [] { printText("Q", false); }, true},
+        {"empty text with line end", [] { printText("", true); }, true},
+    };
+    struct GivenBack {
+        std::string input;
+        ItemKind kind;
+        std::string first;
+        std::string secondKept;
+        std::string secondLost;
+    };
+    const std::vector<GivenBack> cases = {
+        {"5 789\r\n", Numeric, "5", "789", "89"},
+        {"12\r34\r\n", Numeric, "12", "34", "4"},
+        {"\"a\"bc\r\n", Text, "a", "bc", "c"},
+    };
+    for (const GivenBack& row : cases) {
+        for (const Between& between : actions) {
+            SCOPED_TRACE("input \"" + shown(row.input) + "\", then " + between.name);
+            feed(row.input, false);
+            beginReply();
+            EXPECT_EQ(std::string(readItem(row.kind).text()), row.first);
+            between.action();
+            beginReply();
+            EXPECT_EQ(std::string(readItem(row.kind).text()),
+                      between.discards ? row.secondLost : row.secondKept);
+        }
+    }
+}
+
+TEST_F(ReplyTest, TextReplyEndsAtByteZero) {
+    for (const bool onConsole : {false, true}) {
+        SCOPED_TRACE(onConsole ? "console" : "stream");
+        feed("ab\0cd\n\0xyz\nplain\n"s, onConsole);
+        std::string destination = "old";
+        EXPECT_TRUE(beginReply());
+        EXPECT_TRUE(readTextReply(destination));
+        EXPECT_EQ(destination, "ab");
+        printText("Question", true);
+        EXPECT_TRUE(beginReply());
+        EXPECT_TRUE(readTextReply(destination));
+        EXPECT_EQ(destination, "");
+        printText("Question", true);
+        EXPECT_TRUE(beginReply());
+        EXPECT_TRUE(readTextReply(destination));
+        EXPECT_EQ(destination, "plain");
+    }
+}
+
+TEST_F(ReplyTest, EndOfInputGivesEmptyTextsAndZeroFromThenOn) {
+    for (const bool onConsole : {false, true}) {
+        SCOPED_TRACE(onConsole ? "console" : "stream");
+        feed("word", onConsole);
+        std::string text;
+        std::int32_t number = 0;
+        printText("Question", true);
+        beginReply();
+        readTextReply(text);
+        EXPECT_EQ(text, "word");
+        for (int i = 0; i < 3; ++i) {
+            text = "old";
+            number = 99;
+            printText("Question", true);
+            beginReply();
+            EXPECT_TRUE(readTextReply(text));
+            EXPECT_EQ(text, "");
+            printText("Question", true);
+            beginReply();
+            EXPECT_TRUE(readIntegerReply(number));
+            EXPECT_EQ(number, 0);
+        }
+    }
+}
+
+TEST_F(ReplyTest, ReplyFrontShowsMarkerAndLineEndOnlyForConsoleInput) {
+    feed("12\r\n34\r\n", false);
+    EXPECT_TRUE(beginReply());
+    readItem(Numeric);
+    EXPECT_TRUE(beginReply());
+    readItem(Numeric);
+    EXPECT_EQ(console.standardOutput, "");
+
+    feed("12\r\n34\r\n", true);
+    EXPECT_TRUE(beginReply());
+    EXPECT_EQ(console.standardOutput, "? \r\n");
+    EXPECT_EQ(std::string(readItem(Numeric).text()), "12");
+    EXPECT_TRUE(beginReply());
+    EXPECT_EQ(console.standardOutput, "? \r\n? \r\n");
+    EXPECT_EQ(std::string(readItem(Numeric).text()), "34");
+}
+
+}  // namespace

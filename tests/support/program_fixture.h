@@ -8,6 +8,10 @@
 
 #include "platform/platform-simulated.h"
 
+/// The bytes with line ends, tabs, control and high bytes written as
+/// escapes, for test traces.
+std::string shown(const std::string& bytes);
+
 /// Puts every piece of the program's run state back as it is at start-up.
 void resetProgramState();
 
