@@ -57,7 +57,8 @@ namespace {
 Ingredient askIngredient() {
     Ingredient ingredient;
     ingredient.name = askText("What is the ingredient?");
-    ingredient.amount = askInteger("How much of the ingredient?  Do not include the units indicator.");
+    ingredient.amount =
+        askInteger("How much of the ingredient?  Do not include the units indicator.");
     ingredient.units = askText("What measurement units is this ingredient measured in?");
     return ingredient;
 }

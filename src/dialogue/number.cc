@@ -28,9 +28,12 @@ std::int32_t low32(std::uint64_t value) {
 
 int radixOf(char letter) {
     switch (letter) {
-        case 'H': case 'h': return 16;
-        case 'O': case 'o': return 8;
-        case 'B': case 'b': return 2;
+        case 'H':
+        case 'h': return 16;
+        case 'O':
+        case 'o': return 8;
+        case 'B':
+        case 'b': return 2;
         default: return 0;
     }
 }

@@ -48,7 +48,9 @@ TEST(ItemToInteger, ShortDecimal) {
         {"&", 0},
         {"&X1", 0},
         {"-&H10", 0},
-        {"\xFF" "1", 0},
+        {"\xFF"
+         "1",
+         0},
         {"2147483647", 2147483647},
         {"-2147483648", Lowest},
         // Outside the 32-bit range: the low 32 bits of the exact value.

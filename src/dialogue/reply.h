@@ -18,7 +18,9 @@ struct Item {
     int length = 0;
     bool fractionSeen = false;
 
-    std::string_view text() const { return std::string_view(bytes.data(), static_cast<std::size_t>(length)); }
+    std::string_view text() const {
+        return std::string_view(bytes.data(), static_cast<std::size_t>(length));
+    }
 };
 
 /// Where the bytes of the current reply come from: a reply line typed on the

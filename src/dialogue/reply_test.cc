@@ -114,7 +114,12 @@ TEST_F(ReplyTest, StreamAnswersQuestionsInTurn) {
         {"a.b\r\n", {{Text, "a.b", true}}},
         {".\r\n", {{Numeric, ".", true}}},
         // Byte 255 is an ordinary byte and byte 0 is stored in the item.
-        {"a\xFF" "b\r\nc\r\n", {{Text, "a\xFF" "b"}, {Text, "c"}}},
+        {"a\xFF"
+         "b\r\nc\r\n",
+         {{Text,
+           "a\xFF"
+           "b"},
+          {Text, "c"}}},
         {"\xFF\r\n", {{Numeric, "\xFF"}}},
         {"a\0b\r\n"s, {{Text, "a\0b"s}}},
         {"\0,5"s, {{Numeric, "\0"s}, {Numeric, "5"}}},
@@ -160,7 +165,11 @@ TEST_F(ReplyTest, ConsoleUsesOnlyTheFirstItemOfEachLine) {
         {"\"Smith, John\"\n", {{Text, "Smith, John"}}},
         {"12\r34\n7\n", {{Numeric, "12"}, {Numeric, "7"}}},
         {"1.5\n", {{Numeric, "1.5", true}}},
-        {"\xFF" "z\n", {{Text, "\xFF" "z"}}},
+        {"\xFF"
+         "z\n",
+         {{Text,
+           "\xFF"
+           "z"}}},
         {"a\0b\n"s, {{Text, "a\0b"s}}},
         {digits(30) + "\n7\n", {{Numeric, digits(22)}, {Numeric, "7"}}},
         {std::string(5000, 'x') + "\nnext\n", {{Text, std::string(4096, 'x')}, {Text, "next"}}},

@@ -1,12 +1,12 @@
 // The platform layer of the native POSIX build. Standard input and standard
 // output are plain byte streams here: neither is ever a console, so every
 // console function fails and the program takes its stream routes.
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 
-#include <cerrno>
 #include <unistd.h>
 
 #include "platform/platform.h"

@@ -55,8 +55,7 @@ BOOL SimulatedConsole::SetConsoleMode(HANDLE console, DWORD mode) {
     return 1;
 }
 
-BOOL SimulatedConsole::GetConsoleScreenBufferInfo(HANDLE output,
-                                                  CONSOLE_SCREEN_BUFFER_INFO* info) {
+BOOL SimulatedConsole::GetConsoleScreenBufferInfo(HANDLE output, CONSOLE_SCREEN_BUFFER_INFO* info) {
     calls.emplace_back("GetConsoleScreenBufferInfo");
     if (!isOutput(output)) return 0;
     *info = CONSOLE_SCREEN_BUFFER_INFO{size, cursor, attribute, window, size};
@@ -84,9 +83,8 @@ BOOL SimulatedConsole::SetConsoleCursorPosition(HANDLE output, COORD position) {
     return 1;
 }
 
-BOOL SimulatedConsole::WriteConsoleOutputA(HANDLE output, const CHAR_INFO* source,
-                                           COORD sourceSize, COORD sourceOrigin,
-                                           SMALL_RECT* region) {
+BOOL SimulatedConsole::WriteConsoleOutputA(HANDLE output, const CHAR_INFO* source, COORD sourceSize,
+                                           COORD sourceOrigin, SMALL_RECT* region) {
     calls.emplace_back("WriteConsoleOutputA");
     if (!isOutput(output)) return 0;
     const int left = std::max<int>(region->Left, 0);
@@ -148,8 +146,8 @@ BOOL SimulatedConsole::FillConsoleOutputAttribute(HANDLE output, WORD value, DWO
     return 1;
 }
 
-BOOL SimulatedConsole::FillConsoleOutputCharacterA(HANDLE output, char character,
-                                                   DWORD length, COORD first, DWORD* written) {
+BOOL SimulatedConsole::FillConsoleOutputCharacterA(HANDLE output, char character, DWORD length,
+                                                   COORD first, DWORD* written) {
     calls.emplace_back("FillConsoleOutputCharacterA");
     *written = 0;
     if (!isOutput(output) || !inBuffer(first.X, first.Y)) return 0;
@@ -161,8 +159,7 @@ BOOL SimulatedConsole::FillConsoleOutputCharacterA(HANDLE output, char character
     return 1;
 }
 
-BOOL SimulatedConsole::SetConsoleWindowInfo(HANDLE output, BOOL absolute,
-                                            const SMALL_RECT* rect) {
+BOOL SimulatedConsole::SetConsoleWindowInfo(HANDLE output, BOOL absolute, const SMALL_RECT* rect) {
     calls.emplace_back("SetConsoleWindowInfo");
     if (!isOutput(output)) return 0;
     SMALL_RECT next = *rect;
@@ -217,8 +214,7 @@ BOOL SimulatedConsole::SetConsoleCtrlHandler(PHANDLER_ROUTINE handler, BOOL add)
     return 1;
 }
 
-BOOL SimulatedConsole::WriteFile(HANDLE file, const void* bytes, DWORD length,
-                                 DWORD* written) {
+BOOL SimulatedConsole::WriteFile(HANDLE file, const void* bytes, DWORD length, DWORD* written) {
     calls.emplace_back("WriteFile");
     *written = 0;
     if (file != outputHandle || writesFail) return 0;

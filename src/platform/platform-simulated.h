@@ -82,9 +82,8 @@ public:
     BOOL SetConsoleCursorPosition(HANDLE output, COORD position) override;
     BOOL WriteConsoleOutputA(HANDLE output, const CHAR_INFO* source, COORD sourceSize,
                              COORD sourceOrigin, SMALL_RECT* region) override;
-    BOOL ScrollConsoleScreenBufferA(HANDLE output, const SMALL_RECT* source,
-                                    const SMALL_RECT* clip, COORD destination,
-                                    const CHAR_INFO* fill) override;
+    BOOL ScrollConsoleScreenBufferA(HANDLE output, const SMALL_RECT* source, const SMALL_RECT* clip,
+                                    COORD destination, const CHAR_INFO* fill) override;
     BOOL FillConsoleOutputAttribute(HANDLE output, WORD value, DWORD length, COORD first,
                                     DWORD* written) override;
     BOOL FillConsoleOutputCharacterA(HANDLE output, char character, DWORD length, COORD first,

@@ -6,9 +6,9 @@
 // would otherwise rewrite the layer's own constants of the same names.
 #include "platform/platform.h"
 
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
-#include <cstddef>
 
 #include <windows.h>
 
@@ -74,12 +74,11 @@ public:
     }
     BOOL WriteConsoleOutputA(HANDLE output, const CHAR_INFO* cells, COORD cellsSize,
                              COORD cellsOrigin, SMALL_RECT* region) override {
-        return ::WriteConsoleOutputA(output, as<::CHAR_INFO>(cells), as(cellsSize),
-                                     as(cellsOrigin), as<::SMALL_RECT>(region));
+        return ::WriteConsoleOutputA(output, as<::CHAR_INFO>(cells), as(cellsSize), as(cellsOrigin),
+                                     as<::SMALL_RECT>(region));
     }
-    BOOL ScrollConsoleScreenBufferA(HANDLE output, const SMALL_RECT* source,
-                                    const SMALL_RECT* clip, COORD destination,
-                                    const CHAR_INFO* fill) override {
+    BOOL ScrollConsoleScreenBufferA(HANDLE output, const SMALL_RECT* source, const SMALL_RECT* clip,
+                                    COORD destination, const CHAR_INFO* fill) override {
         return ::ScrollConsoleScreenBufferA(output, as<::SMALL_RECT>(source),
                                             as<::SMALL_RECT>(clip), as(destination),
                                             as<::CHAR_INFO>(fill));
@@ -94,8 +93,7 @@ public:
     BOOL FillConsoleOutputCharacterA(HANDLE output, char character, DWORD length, COORD first,
                                      DWORD* written) override {
         ::DWORD count = 0;
-        const BOOL ok =
-            ::FillConsoleOutputCharacterA(output, character, length, as(first), &count);
+        const BOOL ok = ::FillConsoleOutputCharacterA(output, character, length, as(first), &count);
         *written = count;
         return ok;
     }
