@@ -138,24 +138,26 @@ BOOL SimulatedConsole::ScrollConsoleScreenBufferA(HANDLE output, const SMALL_REC
 BOOL SimulatedConsole::FillConsoleOutputAttribute(HANDLE output, WORD value, DWORD length,
                                                   COORD first, DWORD* written) {
     calls.emplace_back("FillConsoleOutputAttribute");
-    *written = 0;
-    if (!isOutput(output) || !inBuffer(first.X, first.Y)) return 0;
-    std::size_t at = static_cast<std::size_t>(first.Y) * static_cast<std::size_t>(size.X) +
-                     static_cast<std::size_t>(first.X);
-    for (; *written < length && at < cells.size(); ++*written, ++at) cells[at].Attributes = value;
-    return 1;
+    return fillCells(output, length, first, written,
+                     [value](CHAR_INFO& c) { c.Attributes = value; });
 }
 
 BOOL SimulatedConsole::FillConsoleOutputCharacterA(HANDLE output, char character, DWORD length,
                                                    COORD first, DWORD* written) {
     calls.emplace_back("FillConsoleOutputCharacterA");
+    return fillCells(output, length, first, written,
+                     [character](CHAR_INFO& c) { c.Char.AsciiChar = character; });
+}
+
+BOOL SimulatedConsole::fillCells(HANDLE output, DWORD length, COORD first, DWORD* written,
+                                 const std::function<void(CHAR_INFO&)>& fill) {
+    // A run of cells from the first one on, row after row, up to the end of
+    // the buffer.
     *written = 0;
     if (!isOutput(output) || !inBuffer(first.X, first.Y)) return 0;
     std::size_t at = static_cast<std::size_t>(first.Y) * static_cast<std::size_t>(size.X) +
                      static_cast<std::size_t>(first.X);
-    for (; *written < length && at < cells.size(); ++*written, ++at) {
-        cells[at].Char.AsciiChar = character;
-    }
+    for (; *written < length && at < cells.size(); ++*written, ++at) fill(cells[at]);
     return 1;
 }
 

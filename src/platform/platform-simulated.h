@@ -105,6 +105,8 @@ public:
 private:
     bool isOutput(HANDLE handle) const { return outputIsConsole && handle == outputHandle; }
     bool isInput(HANDLE handle) const { return inputIsConsole && handle == inputHandle; }
+    BOOL fillCells(HANDLE output, DWORD length, COORD first, DWORD* written,
+                   const std::function<void(CHAR_INFO&)>& fill);
     bool inBuffer(int x, int y) const { return x >= 0 && y >= 0 && x < size.X && y < size.Y; }
 };
 
