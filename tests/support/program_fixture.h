@@ -4,16 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include <string>
-
 #include "platform/platform-simulated.h"
-
-/// The bytes with line ends, tabs, control and high bytes written as
-/// escapes, for test traces.
-std::string shown(const std::string& bytes);
-
-/// Puts every piece of the program's run state back as it is at start-up.
-void resetProgramState();
+#include "support/program_state.h"
 
 class ProgramTest : public ::testing::Test {
 protected:

@@ -1,4 +1,4 @@
-#include "support/program_fixture.h"
+#include "support/program_state.h"
 
 #include "console/view.h"
 #include "dialogue/console_device.h"

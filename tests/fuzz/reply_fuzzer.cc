@@ -1,0 +1,474 @@
+// A fuzz target for the reply reading and the number conversion.
+//
+// Each input runs a short dialogue against a fresh simulated console: the
+// first bytes choose the input and output routes and a cycle of questions,
+// the rest is the scripted standard input. Questions are asked the way the
+// dialogue asks them (the question printed as a line, the reply front, one
+// reading) until the input is used up, then a few more that must all come
+// back empty. Along the way:
+//
+// - every item stays within its kind's limit, holds no line-end byte, and
+//   reports a full stop exactly when it holds one;
+// - every item, text reply and integer reply is the one that the reading
+//   rules, modelled here on their own, cut from the same input, and the
+//   input is used up to the same byte;
+// - the reply front reads nothing on the stream route and exactly one line
+//   on the console route, and every reply uses up at least one byte;
+// - the output holds the question lines, plus the reply marker and a line
+//   end around each reply on the console route, and nothing else;
+// - every numeric item converts to the value the C library gives for it.
+//
+// A broken rule prints what it saw and traps.
+
+#include <cerrno>
+#include <cfenv>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <strings.h>
+
+#include "dialogue/console_device.h"
+#include "dialogue/number.h"
+#include "dialogue/reply.h"
+#include "platform/platform-simulated.h"
+#include "support/program_state.h"
+
+namespace {
+
+enum class Question { TextReply, IntegerReply, TextItem, NumericItem };
+
+constexpr const char* questionNames[] = {"text reply", "integer reply", "text item",
+                                         "numeric item"};
+constexpr std::string_view questionText = "How many?";
+constexpr int MostQuestions = 8;
+
+void showBytes(std::string_view bytes) {
+    std::fprintf(stderr, "  %zu bytes:", bytes.size());
+    for (const char c : bytes) std::fprintf(stderr, " %02x", static_cast<unsigned char>(c));
+    std::fprintf(stderr, "\n  text: \"");
+    for (const char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        std::fputc(b >= 32 && b < 127 ? b : '.', stderr);
+    }
+    std::fprintf(stderr, "\"\n");
+}
+
+[[noreturn]] void fail(const char* what, std::string_view bytes) {
+    std::fprintf(stderr, "reply_fuzzer: %s\n", what);
+    showBytes(bytes);
+    __builtin_trap();
+}
+
+[[noreturn]] void failConversion(const char* path, std::string_view item, bool fractionSeen,
+                                 std::int32_t got, std::int32_t expected) {
+    std::fprintf(stderr,
+                 "reply_fuzzer: itemToInteger on the %s path gives %d, the C library %d "
+                 "(fractionSeen %d)\n",
+                 path, got, expected, fractionSeen ? 1 : 0);
+    showBytes(item);
+    __builtin_trap();
+}
+
+std::int32_t low32(std::uint64_t value) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(value));
+}
+
+// The base a radix prefix letter names, 0 for any other letter.
+int radixOf(char letter) {
+    static constexpr std::string_view letters = "HhOoBb";
+    static constexpr int bases[] = {16, 16, 8, 8, 2, 2};
+    const std::size_t at = letters.find(letter);
+    return at == std::string_view::npos ? 0 : bases[at];
+}
+
+bool isBaseDigit(char c, int base) {
+    if (c >= '0' && c <= '9') return c - '0' < base;
+    return base == 16 && ((c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'));
+}
+
+// Whether strtod would read the text (after white space and a sign) as a
+// hexadecimal floating number, an infinity or a not-a-number.
+bool beyondDecimalNotation(const char* text) {
+    while (*text == ' ' || (*text >= '\t' && *text <= '\r')) ++text;
+    if (*text == '+' || *text == '-') ++text;
+    if (text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) return true;
+    return strncasecmp(text, "inf", 3) == 0 || strncasecmp(text, "nan", 3) == 0;
+}
+
+// Compares the conversion of one numeric item with the C library. The
+// C library sees the item after its leading blanks, ended by a byte 0.
+void checkConversion(std::string_view item, bool fractionSeen) {
+    const std::int32_t got = itemToInteger(item, fractionSeen);
+    const bool longItem = item.size() > 11;
+    const std::size_t first = item.find_first_not_of(' ');
+    const std::string rest(first == std::string_view::npos ? std::string_view{}
+                                                           : item.substr(first));
+    if (rest.empty()) {
+        if (got != 0) failConversion("empty", item, fractionSeen, got, 0);
+        return;
+    }
+
+    const int base = rest.size() >= 2 && rest[0] == '&' ? radixOf(rest[1]) : 0;
+    if (base != 0) {
+        // The long path folds every character in; the C library has nothing
+        // like it.
+        if (longItem && !fractionSeen) return;
+        const char* digits = rest.c_str() + 2;
+        std::int32_t expected = 0;
+        // strtoull would skip white space, take a sign or read 0x as a
+        // prefix; the digit reading stops at all of them, so that reading
+        // gives 0 (0x reads as the digit 0).
+        if (isBaseDigit(digits[0], base) &&
+            !(base == 16 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X'))) {
+            errno = 0;
+            const unsigned long long value = std::strtoull(digits, nullptr, base);
+            if (errno == ERANGE) return;  // the reading keeps the low 32 bits; strtoull saturates
+            expected = low32(value);
+        }
+        if (got != expected) failConversion("radix", item, fractionSeen, got, expected);
+        return;
+    }
+
+    if (fractionSeen) {
+        if (beyondDecimalNotation(rest.c_str())) return;
+        const double value = std::nearbyint(std::strtod(rest.c_str(), nullptr));
+        const std::int32_t expected =
+            std::isnan(value) || value < -2147483648.0 || value > 2147483647.0
+                ? INT32_MIN
+                : static_cast<std::int32_t>(value);
+        if (got != expected) failConversion("fraction", item, fractionSeen, got, expected);
+        return;
+    }
+
+    errno = 0;
+    const long long value = std::strtoll(rest.c_str(), nullptr, 10);
+    // On the short path the exact value fits in 64 bits; on the long path
+    // strtoll saturates, and so does the conversion.
+    if (!longItem && errno == ERANGE) fail("a short item out of the 64-bit range", item);
+    const std::int32_t expected = low32(static_cast<std::uint64_t>(value));
+    if (got != expected) {
+        failConversion(longItem ? "long" : "short", item, fractionSeen, got, expected);
+    }
+}
+
+void checkItem(const Item& item, int limit) {
+    if (item.length < 0 || item.length > limit) {
+        std::fprintf(stderr, "reply_fuzzer: an item of %d bytes, the limit is %d\n", item.length,
+                     limit);
+        __builtin_trap();
+    }
+    const std::string_view text = item.text();
+    if (text.find_first_of("\r\n") != std::string_view::npos) fail("a line end in an item", text);
+    if (item.fractionSeen != (text.find('.') != std::string_view::npos)) {
+        fail(item.fractionSeen ? "fractionSeen without a full stop" : "a full stop unreported",
+             text);
+    }
+}
+
+// The reading rules, written out on their own: where the bytes of a reply
+// come from, and how an item is cut out of them. The product's items and its
+// use of the input are compared with these at every reply.
+class ReplyModel {
+public:
+    struct Cut {
+        std::string bytes;
+        bool fractionSeen = false;
+    };
+
+    explicit ReplyModel(const std::string& input, bool console)
+        : input_(input), console_(console) {}
+
+    std::size_t position() const { return position_; }
+
+    /// Printing a question loses a byte given back on the input stream.
+    void printed() { pushedBack_.clear(); }
+
+    void beginReply() {
+        line_.clear();
+        linePosition_ = 0;
+        if (!console_) return;
+        // The line as the editor delivers it: up to LF, without the LF and
+        // a CR just before it.
+        while (position_ < input_.size() && input_[position_] != '\n') line_ += input_[position_++];
+        if (position_ < input_.size()) ++position_;
+        if (!line_.empty() && line_.back() == '\r') line_.pop_back();
+    }
+
+    Cut readItem(ItemKind kind) {
+        const bool text = kind == ItemKind::TextItem;
+        const auto limit = static_cast<std::size_t>(text ? TextItemLimit : NumericItemLimit);
+        Cut item;
+        bool inQuotes = false;
+        bool closePending = true;
+        int c = next();
+        while (c == ' ' || c == '\t') c = next();
+        for (;;) {
+            bool store = false;
+            if (c == EndOfInput) {
+                break;
+            } else if (c == '\n') {
+                closePending = false;
+                break;
+            } else if (c == '\r') {
+                lineEndAfterCr();
+                closePending = false;
+                break;
+            } else if (c == ',') {
+                if (!inQuotes) {
+                    closePending = false;
+                    break;
+                }
+                store = true;
+            } else if (c == '"') {
+                if (inQuotes) {
+                    inQuotes = false;
+                    c = next();
+                    if (text) break;
+                    continue;
+                }
+                if (item.bytes.empty()) {
+                    inQuotes = true;
+                    c = next();
+                    continue;
+                }
+                store = true;
+            } else if (c == ' ' || c == '\t') {
+                if (!inQuotes && !text) break;
+                store = true;
+            } else {
+                if (c == '.') item.fractionSeen = true;
+                store = true;
+            }
+            if (store) {
+                item.bytes += static_cast<char>(c);
+                if (item.bytes.size() == limit) {
+                    if (c != ' ' && c != '\t') closePending = false;
+                    break;
+                }
+                c = next();
+            }
+        }
+        if (closePending) {
+            while (c == ' ' || c == '\t') c = next();
+            if (c == '\r') {
+                lineEndAfterCr();
+            } else if (c != '\n' && c != ',' && c != EndOfInput) {
+                giveBack(c);
+            }
+        }
+        return item;
+    }
+
+private:
+    int next() {
+        if (console_) {
+            if (linePosition_ == line_.size()) return EndOfInput;
+            return static_cast<unsigned char>(line_[linePosition_++]);
+        }
+        if (!pushedBack_.empty()) {
+            const int c = pushedBack_.back();
+            pushedBack_.pop_back();
+            return c;
+        }
+        if (position_ == input_.size()) return EndOfInput;
+        return static_cast<unsigned char>(input_[position_++]);
+    }
+
+    void giveBack(int c) {
+        if (!console_) {
+            pushedBack_.push_back(c);
+        } else if (linePosition_ > 0) {
+            --linePosition_;
+        }
+    }
+
+    void lineEndAfterCr() {
+        const int d = next();
+        if (d != '\n' && d != EndOfInput) giveBack(d);
+    }
+
+    const std::string& input_;
+    const bool console_;
+    std::size_t position_ = 0;
+    std::string line_;
+    std::size_t linePosition_ = 0;
+    std::vector<int> pushedBack_;
+};
+
+void compareItems(const char* question, const Item& item, const ReplyModel::Cut& expected) {
+    if (item.text() != expected.bytes || item.fractionSeen != expected.fractionSeen) {
+        std::fprintf(stderr, "reply_fuzzer: the %s is not the one the reading rules cut\n",
+                     question);
+        std::fprintf(stderr, " read (fractionSeen %d):\n", item.fractionSeen ? 1 : 0);
+        showBytes(item.text());
+        std::fprintf(stderr, " expected (fractionSeen %d):\n", expected.fractionSeen ? 1 : 0);
+        showBytes(expected.bytes);
+        __builtin_trap();
+    }
+}
+
+class Dialogue {
+public:
+    explicit Dialogue(platform::SimulatedConsole& console)
+        : console_(console), model_(console.standardInput, console.inputIsConsole) {}
+
+    /// Asks one question and checks the reply; afterEnd says that the input
+    /// is used up, so the reply must be empty.
+    void ask(Question question, bool afterEnd) {
+        // The record of calls would only grow.
+        console_.calls.clear();
+
+        printText(questionText, true);
+        model_.printed();
+        expectedOutput_ += questionText;
+        expectedOutput_ += "\r\n";
+
+        const std::string_view input = console_.standardInput;
+        const std::size_t before = console_.inputPosition;
+        beginReply();
+        model_.beginReply();
+        if (console_.inputIsConsole) expectedOutput_ += "? \r\n";
+        if (console_.inputPosition != model_.position()) {
+            fail(console_.inputIsConsole ? "the reply front did not read exactly one line"
+                                         : "the reply front read from the input stream",
+                 input.substr(before));
+        }
+
+        const ItemKind kind = question == Question::TextReply || question == Question::TextItem
+                                  ? ItemKind::TextItem
+                                  : ItemKind::NumericItem;
+        const ReplyModel::Cut expected = model_.readItem(kind);
+        if (afterEnd && !expected.bytes.empty()) fail("a reply after the end", expected.bytes);
+        switch (question) {
+            case Question::TextReply: {
+                std::string destination = "left over";
+                readTextReply(destination);
+                const std::string_view stored =
+                    std::string_view(expected.bytes).substr(0, expected.bytes.find('\0'));
+                if (destination != stored) {
+                    std::fprintf(stderr, "reply_fuzzer: the text reply is not the item's\n");
+                    showBytes(destination);
+                    fail("expected", stored);
+                }
+                break;
+            }
+            case Question::IntegerReply: {
+                std::int32_t destination = 12345;
+                readIntegerReply(destination);
+                checkConversion(expected.bytes, expected.fractionSeen);
+                const std::int32_t value = itemToInteger(expected.bytes, expected.fractionSeen);
+                if (destination != value) {
+                    std::fprintf(stderr,
+                                 "reply_fuzzer: the integer reply %d, the item's value %d\n",
+                                 destination, value);
+                    fail("of the item", expected.bytes);
+                }
+                break;
+            }
+            case Question::TextItem: {
+                const Item item = readItem(ItemKind::TextItem);
+                checkItem(item, TextItemLimit);
+                compareItems("text item", item, expected);
+                break;
+            }
+            case Question::NumericItem: {
+                const Item item = readItem(ItemKind::NumericItem);
+                checkItem(item, NumericItemLimit);
+                compareItems("numeric item", item, expected);
+                checkConversion(item.text(), item.fractionSeen);
+                break;
+            }
+        }
+
+        if (console_.inputPosition != model_.position()) {
+            std::fprintf(stderr,
+                         "reply_fuzzer: a %s read up to byte %zu of the input, the reading rules "
+                         "up to byte %zu\n",
+                         questionNames[static_cast<int>(question)], console_.inputPosition,
+                         model_.position());
+            fail("the input from the reply on", input.substr(before));
+        }
+        if (before < input.size() && console_.inputPosition == before) {
+            std::fprintf(stderr, "reply_fuzzer: a %s used up no input\n",
+                         questionNames[static_cast<int>(question)]);
+            fail("the input from the reply on", input.substr(before));
+        }
+    }
+
+    const std::string& expectedOutput() const { return expectedOutput_; }
+
+private:
+    platform::SimulatedConsole& console_;
+    ReplyModel model_;
+    std::string expectedOutput_;
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
+    // As at program start: round to nearest, ties to even.
+    platform::setFloatingPointEnvironment();
+    return 0;
+}
+
+// The input: one byte of routes and the number of questions, the questions
+// one byte each, then standard input.
+//
+//   bit 0     standard input is a console (replies come as lines)
+//   bit 1     standard output is a console
+//   bits 2-3  the most bytes one write takes (0 for no limit)
+//   bits 4-6  the number of questions, less one
+//
+// Each question byte picks, by its low two bits, a text reply, an integer
+// reply, a text item or a numeric item; the questions are asked in a cycle.
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    const auto routes = static_cast<unsigned>(bytes.empty() ? 0 : data[0]);
+    std::size_t used = bytes.empty() ? 0 : 1;
+    Question questions[MostQuestions] = {};
+    const int count = static_cast<int>((routes >> 4) & 7) + 1;
+    for (int i = 0; i < count; ++i) {
+        const auto choice = used < size ? data[used++] & 3 : 3;
+        questions[i] = static_cast<Question>(choice);
+    }
+
+    platform::SimulatedConsole console;
+    console.inputIsConsole = (routes & 1) != 0;
+    console.outputIsConsole = (routes & 2) != 0;
+    console.writeLimit = (routes >> 2) & 3;
+    console.standardInput.assign(bytes.substr(used));
+    platform::install(console);
+    resetProgramState();
+
+    Dialogue dialogue(console);
+    // Every reply uses up at least one byte, so this many always suffice.
+    const std::size_t mostReplies = console.standardInput.size();
+    std::size_t replies = 0;
+    while (console.inputPosition < console.standardInput.size()) {
+        if (replies == mostReplies) fail("the input was not used up", console.standardInput);
+        dialogue.ask(questions[replies % static_cast<std::size_t>(count)], false);
+        ++replies;
+    }
+    for (int i = 0; i < MostQuestions; ++i) {
+        dialogue.ask(questions[static_cast<std::size_t>(i) % static_cast<std::size_t>(count)],
+                     true);
+    }
+    for (const Question q :
+         {Question::TextReply, Question::IntegerReply, Question::TextItem, Question::NumericItem}) {
+        dialogue.ask(q, true);
+    }
+
+    if (console.standardOutput != dialogue.expectedOutput()) {
+        std::fprintf(stderr, "reply_fuzzer: the output is not the questions and markers\n");
+        showBytes(console.standardOutput);
+        __builtin_trap();
+    }
+    return 0;
+}

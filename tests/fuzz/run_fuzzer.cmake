@@ -1,0 +1,35 @@
+# Runs a fuzzer for a bounded time over a fresh copy of its seed corpus.
+#   FUZZER      the fuzzer executable
+#   SEEDS       the checked-in seed corpus (read only)
+#   DICTIONARY  the fuzzer's dictionary
+#   WORK        a directory of the build for the copy and any crash inputs
+#   SECONDS     how long to fuzz
+# Fails when the fuzzer reports a crash, a leak, a time-out or too much memory.
+
+foreach(name FUZZER SEEDS DICTIONARY WORK SECONDS)
+  if(NOT DEFINED ${name})
+    message(FATAL_ERROR "run_fuzzer.cmake: ${name} is not set")
+  endif()
+endforeach()
+
+file(REMOVE_RECURSE ${WORK}/corpus)
+file(MAKE_DIRECTORY ${WORK}/corpus ${WORK}/artifacts)
+file(GLOB seeds ${SEEDS}/*)
+file(COPY ${seeds} DESTINATION ${WORK}/corpus)
+
+execute_process(
+  COMMAND ${FUZZER}
+    -max_total_time=${SECONDS}
+    -rss_limit_mb=2048
+    -timeout=25
+    -max_len=8192
+    -use_value_profile=1
+    -print_final_stats=1
+    -dict=${DICTIONARY}
+    -artifact_prefix=${WORK}/artifacts/
+    ${WORK}/corpus
+  WORKING_DIRECTORY ${WORK}
+  RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "the fuzzer stopped with ${result}; the input is in ${WORK}/artifacts")
+endif()
