@@ -18,16 +18,30 @@ bool RecipeTable::recreate(std::int32_t upperBound) {
     return upperBound >= 0;
 }
 
+namespace {
+
+template <typename Entries>
+auto findEntry(Entries& filled, std::int32_t id) {
+    return std::lower_bound(filled.begin(), filled.end(), id,
+                            [](const auto& e, std::int32_t i) { return e.first < i; });
+}
+
+}  // namespace
+
 const Recipe& RecipeTable::entry(std::int32_t id) const {
     static const Recipe newRecipe;
-    const auto found = std::lower_bound(filled.begin(), filled.end(), id,
-                                        [](const auto& e, std::int32_t i) { return e.first < i; });
+    const auto found = findEntry(filled, id);
     return found != filled.end() && found->first == id ? found->second : newRecipe;
 }
 
 void RecipeTable::store(std::int32_t id, Recipe recipe) {
-    if (id < 0 || id > bound || recipe.isNew()) return;
-    filled.emplace_back(id, std::move(recipe));
+    if (id < 0 || id > bound) return;
+    const auto found = findEntry(filled, id);
+    if (found != filled.end() && found->first == id) {
+        found->second = std::move(recipe);
+    } else if (!recipe.isNew()) {
+        filled.emplace(found, id, std::move(recipe));
+    }
 }
 
 std::string decimalText(std::int32_t value) {

@@ -43,7 +43,7 @@ public:
     bool holds(std::int32_t id) const { return id >= 1 && id <= bound; }
     /// Entry id, 0 to upperBound.
     const Recipe& entry(std::int32_t id) const;
-    /// Makes recipe the entry id; entries are stored in rising order.
+    /// Makes recipe the entry id, 0 to upperBound.
     void store(std::int32_t id, Recipe recipe);
 
 private:
