@@ -1,6 +1,8 @@
 #include "dialogue/console_device.h"
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "support/program_fixture.h"
 

@@ -1,6 +1,7 @@
 #include "dialogue/number.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <limits>
 
@@ -117,15 +118,6 @@ Wide powerOfTen(long exponent) {
     return p;
 }
 
-int highestBit(std::uint64_t value) {
-    int bit = -1;
-    while (value != 0) {
-        value >>= 1;
-        ++bit;
-    }
-    return bit;
-}
-
 // The longest beginning of text in decimal floating notation, taken as the
 // nearest double and rounded to an integer with ties to even. The value
 // D x 10^e is kept exact: D has at most 22 digits, and only values from 0.1
@@ -185,7 +177,7 @@ std::int32_t fractionDecimal(std::string_view text) {
     // the half as the value.
     const bool above = twiceRest >= denominator;
     const Wide distance = above ? twiceRest - denominator : denominator - twiceRest;
-    int shift = 52 - highestBit(whole);  // distance / (2 x denominator) <= 2^-(shift + 1)
+    int shift = 53 - static_cast<int>(std::bit_width(whole));  // distance / (2 x denominator) <= 2^-(shift + 1)
     if (whole == 0) shift = above ? 53 : 54;
     std::uint64_t rounded = whole;
     if ((distance << shift) <= denominator) {
