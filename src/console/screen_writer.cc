@@ -9,7 +9,15 @@ using namespace platform;
 // processing; placing them cell by cell, with the program's own wrapping and
 // scrolling, is the screen writer's coming work.
 void writeToScreen(const char* text, int length, int /*flags*/) {
-    DWORD written = 0;
-    if (length > 0) current().WriteFile(outputHandle(), text, static_cast<DWORD>(length), &written);
+    Platform& os = current();
+    while (length > 0) {
+        DWORD written = 0;
+        if (!os.WriteFile(outputHandle(), text, static_cast<DWORD>(length), &written) ||
+            written == 0 || written > static_cast<DWORD>(length)) {
+            break;
+        }
+        text += written;
+        length -= static_cast<int>(written);
+    }
     loadGeometry();
 }
