@@ -177,7 +177,8 @@ std::int32_t fractionDecimal(std::string_view text) {
     // the half as the value.
     const bool above = twiceRest >= denominator;
     const Wide distance = above ? twiceRest - denominator : denominator - twiceRest;
-    int shift = 53 - static_cast<int>(std::bit_width(whole));  // distance / (2 x denominator) <= 2^-(shift + 1)
+    int shift = 53 - static_cast<int>(
+                         std::bit_width(whole));  // distance / (2 x denominator) <= 2^-(shift + 1)
     if (whole == 0) shift = above ? 53 : 54;
     std::uint64_t rounded = whole;
     if ((distance << shift) <= denominator) {
