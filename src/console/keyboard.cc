@@ -5,9 +5,9 @@
 
 using namespace platform;
 
-// With standard input not a console no key can ever come, so the wait ends
-// at once. On a console it waits for the next key press, polling every 50 ms;
-// the key queue with its translation is the keyboard's coming work.
+// The key translation, the queue and the break handler are the keyboard's
+// coming work; until then the wait ends at once when standard input is not a
+// console and otherwise waits for the next key press, polling every 50 ms.
 void pauseOrKey(int milliseconds) {
     Platform& os = current();
     DWORD mode = 0;
@@ -22,3 +22,21 @@ void pauseOrKey(int milliseconds) {
         os.Sleep(50);
     }
 }
+
+KeyCode translateKeyEvent(const ConsoleKeyEvent&) {
+    return NoKey;
+}
+void pollConsoleInput() {}
+bool isKeyPending() {
+    return false;
+}
+std::string takeKeyText() {
+    return {};
+}
+bool takeKeyHit() {
+    return false;
+}
+BOOL onConsoleBreak(DWORD) {
+    return 0;
+}
+void resetKeyboardState() {}

@@ -1,5 +1,54 @@
-// Keys and the key wait.
+// Keys: console key events turned into key codes, the key queue, the break
+// notification, and the key wait.
 #pragma once
 
-/// Waits up to the given milliseconds for a key; -1 waits without a limit.
+#include <cstdint>
+#include <string>
+
+#include "platform/platform.h"
+
+/// A key: 1 to 255 a character byte, 0 only from an Alt+keypad composition of
+/// a multiple of 256, 255 + 256 x e an extended key with extended code e.
+using KeyCode = std::int32_t;
+
+/// No key; never queued.
+constexpr KeyCode NoKey = -1;
+
+/// The code of the extended key with extended code e.
+constexpr KeyCode extendedKey(int e) {
+    return 255 + 256 * e;
+}
+
+/// One key transition as the console delivers it.
+using ConsoleKeyEvent = platform::KEY_EVENT_RECORD;
+
+/// The key code of a key press, or NoKey.
+KeyCode translateKeyEvent(const ConsoleKeyEvent& event);
+
+/// Drains every event waiting on standard input into the key queue. The first
+/// call installs the break handler and registers its removal for exit.
+void pollConsoleInput();
+
+/// Polls, and tells whether a key waits in the queue.
+bool isKeyPending();
+
+/// Takes the oldest key as text: empty for no key, one byte for a code of 0
+/// to 255, the two bytes 0xFF and e for an extended key.
+std::string takeKeyText();
+
+/// Polls, then reads and clears the flag that a key arrived since the last
+/// take or check.
+bool takeKeyHit();
+
+/// Waits for the given milliseconds, ending early on a key where the wait is
+/// long enough to look; -1 waits for a key without a limit. The key that ends
+/// the wait stays queued.
 void pauseOrKey(int milliseconds);
+
+/// The console control handler: queues Alt+F4 for a close, log-off or
+/// shut-down and reports it handled; leaves every other event to the default.
+platform::BOOL onConsoleBreak(platform::DWORD type);
+
+/// Back to the state at program start: queue empty, no key hit, no
+/// composition, no handler installed.
+void resetKeyboardState();

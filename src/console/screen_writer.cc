@@ -21,3 +21,7 @@ void writeToScreen(const char* text, int length, int /*flags*/) {
     }
     loadGeometry();
 }
+
+void bell() {
+    current().Beep(1000, 250);
+}

@@ -1,5 +1,10 @@
 // What the console routes know about the screen: the standard handles, the
-// cached window geometry and the console's size.
+// cached window geometry, the view in which printing scrolls, the owed move to
+// the next row, the cursor, and clearing the screen.
+//
+// Rows and columns passed to and from these operations are window-relative and
+// 1-based unless they are called buffer coordinates (0-based, as the console
+// functions take them).
 #pragma once
 
 #include <cstdint>
@@ -43,6 +48,20 @@ struct WindowRect {
 /// height; all 0 when the geometry is not usable.
 WindowRect windowRect();
 
+/// Converts window-relative columns and rows to buffer coordinates in place,
+/// and back. Absent (null) values are left alone; without a usable geometry
+/// every value stays as it is.
+void windowToBuffer(int* column, int* row, int* column2 = nullptr, int* row2 = nullptr);
+void bufferToWindow(int* column, int* row, int* column2 = nullptr, int* row2 = nullptr);
+
+struct ViewRows {
+    int top;
+    int bottom;
+};
+/// The view's top and bottom row, 1-based within the window. Both are fixed
+/// at the first call, as the whole window then, and never change afterwards.
+ViewRows viewRows();
+
 struct ConsoleSize {
     int width;
     int height;
@@ -50,12 +69,48 @@ struct ConsoleSize {
 /// The buffer width and the window height, or 80 x 25 without a console.
 ConsoleSize consoleSize();
 
-/// Back to the state at program start: nothing fetched, nothing loaded.
-void resetViewState();
+/// The cursor's window-relative column and row (0 before conversion when
+/// the console state cannot be read).
+int cursorColumn();
+int cursorRow();
+
+/// The handle's current attribute, or 7 when it cannot be read.
+platform::WORD currentAttribute(platform::HANDLE handle);
+
+/// The owed move to the next row: set by the screen writer when a write ends
+/// on the last cell of the view's bottom row, and cleared by its next write
+/// and by every setCursor.
+bool pendingWrap();
+void setPendingWrap(bool owed);
+
+/// Places the cursor at a buffer cell; a negative row or column keeps the
+/// cursor's current one. Visibility 0 hides the cursor, a positive value
+/// shows it, a negative one leaves it alone. Clears the owed row.
+void setCursor(platform::HANDLE handle, int row, int column, int visibility);
+
+/// Moves the cursor to a window-relative row and column; 0 keeps the current
+/// one. Refused with status 1 (nothing changed, packed result 0) when the row
+/// lies outside the view or the column outside 1 to the width; status 0
+/// otherwise. The packed result holds the low 8 bits of the column (bits 0 to
+/// 7), of the row (bits 8 to 15), and in bit 16 whether the cursor was
+/// visible before the call.
+int locate(int row, int column, int visibility, int* packed);
+
+/// locate, and when it refuses, applies the visibility alone. Returns the
+/// packed result of the accepted call.
+int locateOrKeep(int row, int column, int visibility);
+
+/// Blanks the buffer rectangle (inclusive) with the handle's current
+/// attribute and puts the cursor on its top-left cell.
+void clearRect(platform::HANDLE handle, int left, int top, int right, int bottom);
 
 /// The clearing mode used when none is given.
 constexpr int NoArgument = -65536;
 
-/// Clears the screen by the mode; does nothing when standard output is not
-/// a console.
+/// Clears the screen by the mode: NoArgument or 2 clears the view's rows, 1
+/// nothing, any other mode the window's rows. Does nothing when standard
+/// output is not a console.
 void clearScreen(int mode);
+
+/// Back to the state at program start: nothing fetched, nothing loaded.
+void resetViewState();

@@ -1,11 +1,13 @@
 #include "support/program_state.h"
 
+#include "console/keyboard.h"
 #include "console/view.h"
 #include "dialogue/console_device.h"
 #include "dialogue/reply.h"
 
 void resetProgramState() {
     resetViewState();
+    resetKeyboardState();
     resetConsoleDeviceState();
     resetReplyState();
 }
