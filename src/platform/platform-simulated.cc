@@ -57,7 +57,7 @@ BOOL SimulatedConsole::SetConsoleMode(HANDLE console, DWORD mode) {
 
 BOOL SimulatedConsole::GetConsoleScreenBufferInfo(HANDLE output, CONSOLE_SCREEN_BUFFER_INFO* info) {
     calls.emplace_back("GetConsoleScreenBufferInfo");
-    if (!isOutput(output)) return 0;
+    if (!isOutput(output) || stateFails) return 0;
     *info = CONSOLE_SCREEN_BUFFER_INFO{size, cursor, attribute, window, size};
     return 1;
 }

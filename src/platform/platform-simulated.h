@@ -49,6 +49,7 @@ public:
     CONSOLE_CURSOR_INFO cursorInfo{25, 1};
     std::vector<CHAR_INFO> cells;
     std::deque<INPUT_RECORD> pendingInput;
+    bool stateFails = false;  ///< GetConsoleScreenBufferInfo fails on a console too
 
     // What happened.
     std::uint64_t clock = 0;  ///< milliseconds, moved only by Sleep
