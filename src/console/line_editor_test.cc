@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <functional>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -80,6 +81,8 @@ TEST_F(LineEditorTest, KeysTypedAfterTheEndingKeyWaitForTheNextLine) {
     for (const KeyRecords& key : keyScript("ab\rcd\n")) {
         console.pendingInput.insert(console.pendingInput.end(), key.begin(), key.end());
     }
+    // The first poll queues every key, so nothing is waited for.
+    console.onSleep = [] { throw std::runtime_error("a wait with keys in the queue"); };
     EXPECT_EQ(editLine(), "ab");
     EXPECT_EQ(editLine(), "cd");
 }
