@@ -61,7 +61,9 @@ public:
     };
     std::vector<Tone> beeps;
     std::vector<PHANDLER_ROUTINE> ctrlHandlers;
-    std::vector<std::string> calls;  ///< every call but fread, by name
+    /// Every call but fread, by name; "exit action N" where exit runs the
+    /// action registered N-th.
+    std::vector<std::string> calls;
     std::vector<ExitAction> exitActions;
     int exitStatus = -1;
 
