@@ -38,7 +38,7 @@ constexpr unsigned KeyWaitMilliseconds = 25;
 constexpr int TabStop = 8;
 constexpr std::string_view TabBlanks = "        ";
 
-/// A screen cell, 1-based and window-relative.
+// A screen cell, 1-based and window-relative.
 struct Cell {
     int column;
     int row;

@@ -249,6 +249,17 @@ TEST_F(LineEditorTest, InsertingWhoseTailRunsPastTheBottomScrollsAndKeepsTheCurs
     EXPECT_EQ(cursor(), Spot(1, 3));
 }
 
+TEST_F(LineEditorTest, ALineWhoseStartScrolledAboveTheWindowStillHoldsWhatWasTyped) {
+    // 40 bytes in a 10 x 3 view: the marker and the first rows scroll away,
+    // and the moves back to the start find no row for it. The cursor stays
+    // in the view, and the line is what the keys made of it.
+    resize(10, 3);
+    EXPECT_EQ(edit(std::string(40, 'a') + "{Home}X{Up}{Esc}bc{Left}{Home}Y\r"), "Ybc");
+    EXPECT_GE(console.cursor.Y, 0);
+    EXPECT_LT(console.cursor.Y, 3);
+    EXPECT_TRUE(console.beeps.empty());
+}
+
 TEST_F(LineEditorTest, TheCursorGetsBackTheVisibilityItHadBefore) {
     for (const int visible : {1, 0}) {
         SCOPED_TRACE(visible ? "visible before" : "hidden before");
