@@ -50,6 +50,8 @@ public:
     std::vector<CHAR_INFO> cells;
     std::deque<INPUT_RECORD> pendingInput;
     bool stateFails = false;  ///< GetConsoleScreenBufferInfo fails on a console too
+    /// WriteConsoleOutputA fails.
+    bool cellWritesFail = false;
 
     // What happened.
     std::uint64_t clock = 0;  ///< milliseconds, moved only by Sleep
@@ -62,6 +64,8 @@ public:
     std::vector<Tone> beeps;
     std::vector<PHANDLER_ROUTINE> ctrlHandlers;
     std::vector<std::string> calls;  ///< every call but fread, by name
+    /// The target region of every WriteConsoleOutputA, as it was passed.
+    std::vector<SMALL_RECT> cellRegions;
     std::vector<ExitAction> exitActions;
     int exitStatus = -1;
 
