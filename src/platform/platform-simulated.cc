@@ -293,6 +293,7 @@ void SimulatedConsole::exit(int status) {
     while (!exitActions.empty()) {
         const ExitAction action = exitActions.back();
         exitActions.pop_back();
+        calls.push_back("exit action " + std::to_string(exitActions.size() + 1));
         action();
     }
     throw SimulatedExit{status};

@@ -63,7 +63,9 @@ public:
     };
     std::vector<Tone> beeps;
     std::vector<PHANDLER_ROUTINE> ctrlHandlers;
-    std::vector<std::string> calls;  ///< every call but fread, by name
+    /// Every call but fread, by name; "exit action N" where exit runs the
+    /// action registered N-th.
+    std::vector<std::string> calls;
     /// The target region of every WriteConsoleOutputA, as it was passed.
     std::vector<SMALL_RECT> cellRegions;
     std::vector<ExitAction> exitActions;
