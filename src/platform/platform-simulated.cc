@@ -86,7 +86,8 @@ BOOL SimulatedConsole::SetConsoleCursorPosition(HANDLE output, COORD position) {
 BOOL SimulatedConsole::WriteConsoleOutputA(HANDLE output, const CHAR_INFO* source, COORD sourceSize,
                                            COORD sourceOrigin, SMALL_RECT* region) {
     calls.emplace_back("WriteConsoleOutputA");
-    if (!isOutput(output)) return 0;
+    cellRegions.push_back(*region);
+    if (!isOutput(output) || cellWritesFail) return 0;
     const int left = std::max<int>(region->Left, 0);
     const int top = std::max<int>(region->Top, 0);
     const int right = std::min<int>(region->Right, size.X - 1);

@@ -50,6 +50,8 @@ public:
     std::vector<CHAR_INFO> cells;
     std::deque<INPUT_RECORD> pendingInput;
     bool stateFails = false;  ///< GetConsoleScreenBufferInfo fails on a console too
+    /// WriteConsoleOutputA fails.
+    bool cellWritesFail = false;
 
     // What happened.
     std::uint64_t clock = 0;  ///< milliseconds, moved only by Sleep
@@ -64,6 +66,8 @@ public:
     /// Every call but fread, by name; "exit action N" where exit runs the
     /// action registered N-th.
     std::vector<std::string> calls;
+    /// The target region of every WriteConsoleOutputA, as it was passed.
+    std::vector<SMALL_RECT> cellRegions;
     std::vector<ExitAction> exitActions;
     int exitStatus = -1;
 
