@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/program.h"
+#include "support/key_script.h"
 #include "support/program_fixture.h"
 
 namespace {
@@ -44,13 +45,15 @@ TEST_F(RecipeBookDialogue, ExampleRunOverStreamsIsByteExact) {
                   card("Pancakes", line("2 cups flour"), "Mix and fry.") + AskId);
 }
 
-TEST_F(RecipeBookDialogue, ConsoleInputShowsTheMarkerAndEndsTheReplyLine) {
-    // Standard input a console, standard output redirected: the marker and
-    // the line end after each reply reach the output stream.
+TEST_F(RecipeBookDialogue, ConsoleInputShowsTheMarkerTheEchoAndEndsTheReplyLine) {
+    // Standard input a console, standard output redirected: the marker, the
+    // echo of the typed reply and the line end after it reach the output
+    // stream.
     console.inputIsConsole = true;
-    console.standardInput = "0\n0\n";
+    Typist typist(console);
+    typist.type("0\r0\r");
     runRecipeBook();
-    EXPECT_EQ(console.standardOutput, AskCount + "? " + line("") + AskId + "? " + line(""));
+    EXPECT_EQ(console.standardOutput, AskCount + "? " + line("0") + AskId + "? " + line("0"));
 }
 
 TEST_F(RecipeBookDialogue, NoRecipesGoStraightToTheViewer) {
