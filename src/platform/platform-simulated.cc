@@ -57,7 +57,7 @@ BOOL SimulatedConsole::SetConsoleMode(HANDLE console, DWORD mode) {
 
 BOOL SimulatedConsole::GetConsoleScreenBufferInfo(HANDLE output, CONSOLE_SCREEN_BUFFER_INFO* info) {
     calls.emplace_back("GetConsoleScreenBufferInfo");
-    if (!isOutput(output)) return 0;
+    if (!isOutput(output) || stateFails) return 0;
     *info = CONSOLE_SCREEN_BUFFER_INFO{size, cursor, attribute, window, size};
     return 1;
 }
@@ -86,7 +86,8 @@ BOOL SimulatedConsole::SetConsoleCursorPosition(HANDLE output, COORD position) {
 BOOL SimulatedConsole::WriteConsoleOutputA(HANDLE output, const CHAR_INFO* source, COORD sourceSize,
                                            COORD sourceOrigin, SMALL_RECT* region) {
     calls.emplace_back("WriteConsoleOutputA");
-    if (!isOutput(output)) return 0;
+    cellRegions.push_back(*region);
+    if (!isOutput(output) || cellWritesFail) return 0;
     const int left = std::max<int>(region->Left, 0);
     const int top = std::max<int>(region->Top, 0);
     const int right = std::min<int>(region->Right, size.X - 1);
@@ -292,6 +293,7 @@ void SimulatedConsole::exit(int status) {
     while (!exitActions.empty()) {
         const ExitAction action = exitActions.back();
         exitActions.pop_back();
+        calls.push_back("exit action " + std::to_string(exitActions.size() + 1));
         action();
     }
     throw SimulatedExit{status};
