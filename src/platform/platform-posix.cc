@@ -311,10 +311,12 @@ private:
             output_.send(CursorQuery);
             return input_.awaitCursorReport(deadline);
         }
-        // Otherwise the controlling terminal, when it is the same one and
-        // this process has it in the foreground. Keys typed on it meanwhile
-        // are not this program's input; they are dropped.
-        const int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+        // Otherwise the terminal is opened once more to read the answer,
+        // when it is the controlling terminal and this process has it in the
+        // foreground. Keys typed on it meanwhile are not this program's
+        // input; they are dropped.
+        const char* name = ttyname(out_);
+        const int fd = name != nullptr ? ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC) : -1;
         if (fd < 0) return std::nullopt;
         std::optional<COORD> report;
         if (sameTerminal(fd, out_) && tcgetpgrp(fd) == getpgrp()) {

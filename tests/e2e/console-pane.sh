@@ -1,22 +1,25 @@
 #!/usr/bin/env bash
-# Runs recipe-book.exe under wine in a tmux pane of its own, with the pane as the console and
-# standard input piped, so that the whole dialogue is placed on the screen by the program's
-# screen writer. Every input line but the last is piped in; once the program waits for the last
-# reply, the pane must show exactly the expected screen (rows and cursor). Then the last line
-# goes in and the program must clear the pane and end with exit status 0.
+# Runs the native program, or recipe-book.exe under wine, in a tmux pane of its own, with the
+# pane as the console and standard input piped, so that the whole dialogue is placed on the
+# screen by the program's screen writer. Every input line but the last is piped in; once the
+# program waits for the last reply, the pane must show exactly the expected screen (rows and
+# cursor). Then the last line goes in and the program must clear the pane and end with exit
+# status 0.
 #
-#   console-pane.sh PROGRAM.exe INPUT EXPECTED WIDTH HEIGHT
-#   console-pane.sh skip REASON
+#   console-pane.sh native PROGRAM INPUT EXPECTED WIDTH HEIGHT
+#   console-pane.sh wine   PROGRAM.exe INPUT EXPECTED WIDTH HEIGHT
+#   console-pane.sh skip   REASON
 #
 # EXPECTED holds the HEIGHT rows of the pane without trailing blanks, then the line
 # "cursor X,Y" (0-based, from the pane's top-left cell).
 set -u
 
-if [ "$1" = skip ]; then
+mode=$1
+if [ "$mode" = skip ]; then
     echo "skipped: $2"
     exit 77
 fi
-program=$1 input=$2 expected=$3 width=$4 height=$5
+program=$2 input=$3 expected=$4 width=$5 height=$6
 
 for file in "$program" "$input" "$expected"; do
     if [ ! -f "$file" ]; then
@@ -24,11 +27,21 @@ for file in "$program" "$input" "$expected"; do
         exit 1
     fi
 done
-if [ -z "${WINEPREFIX:-}" ]; then
-    echo "WINEPREFIX is not set: run this through ctest, which sets up the prefix"
+case $mode in
+native) run="'$program'" ;;
+wine)
+    if [ -z "${WINEPREFIX:-}" ]; then
+        echo "WINEPREFIX is not set: run this through ctest, which sets up the prefix"
+        exit 1
+    fi
+    unset DISPLAY WAYLAND_DISPLAY
+    run="wine '$program'"
+    ;;
+*)
+    echo "unknown mode: $mode"
     exit 1
-fi
-unset DISPLAY WAYLAND_DISPLAY
+    ;;
+esac
 
 work=$(mktemp -d)
 socket="recipe-book-pane-$$"
@@ -45,11 +58,12 @@ head -n -1 "$input" >"$work/first-lines"
 tail -n 1 "$input" >"$work/last-line"
 
 # The program is the first thing that writes into the fresh pane: wine's console takes the
-# terminal as blank, with the cursor at the top-left. wine's standard error goes to a file: a
-# wineserver started by the run would inherit a pipe and keep its reader waiting.
+# terminal as blank, with the cursor at the top-left (the native program asks the terminal).
+# Standard error goes to a file: a wineserver started by the run would inherit a pipe and keep
+# its reader waiting.
 cat >"$work/pane" <<EOF
 export LANG=C.UTF-8 LC_ALL=C.UTF-8
-wine '$program' <'$work/input' 2>'$work/stderr'
+$run <'$work/input' 2>'$work/stderr'
 echo \$? >'$work/status'
 exec sleep 600
 EOF
