@@ -14,6 +14,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -291,6 +292,28 @@ BOOL refusingHandler(DWORD) {
     for (;;) pause();
 }
 
+// Whether a sanitizer catches crashes before the layer does: the layer then
+// hands a crash on to it, and it reports and exits instead of the signal's
+// default action.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool crashesReported = true;
+#elif defined(__has_feature)
+constexpr bool crashesReported =
+    __has_feature(address_sanitizer) || __has_feature(thread_sanitizer);
+#else
+constexpr bool crashesReported = false;
+#endif
+
+/// Ended by the signal, as the shell sees it.
+struct EndedBy {
+    int signal;
+    bool operator()(int status) const {
+        if (signal == SIGSEGV && crashesReported)
+            return WIFEXITED(status) && WEXITSTATUS(status) != 0;
+        return WIFSIGNALED(status) && WTERMSIG(status) == signal;
+    }
+};
+
 TEST_F(PosixConsoleTest, TheTerminalIsGivenBackHoweverTheProcessEnds) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     struct Ending {
@@ -311,8 +334,7 @@ TEST_F(PosixConsoleTest, TheTerminalIsGivenBackHoweverTheProcessEnds) {
     const termios before = pty.settings();
     for (const Ending& ending : endings) {
         SCOPED_TRACE(strsignal(ending.signal));
-        EXPECT_EXIT(endBy(terminal, ending.signal, ending.handler),
-                    ::testing::KilledBySignal(ending.signal), "");
+        EXPECT_EXIT(endBy(terminal, ending.signal, ending.handler), EndedBy{ending.signal}, "");
         EXPECT_TRUE(sameSettings(pty.settings(), before));
         const std::string shown = pty.shown();
         EXPECT_NE(shown.find("\x1b[?25l"), std::string::npos);
