@@ -52,6 +52,10 @@ public:
     /// When expire will decide the waiting bytes; none when nothing waits.
     std::optional<Time> deadline() const;
 
+    /// How many bytes wait for the rest of a sequence or character: never
+    /// more than SequenceLimit and the Esc of an Alt before it.
+    std::size_t waiting() const { return waiting_.size(); }
+
     /// The records decoded and not yet taken, oldest first.
     std::deque<INPUT_RECORD>& records() { return records_; }
 
