@@ -15,6 +15,9 @@ console_tmux=""        # the tmux program
 console_work=""        # this run's directory: logs, the status file, captured screens
 console_socket=""      # the private tmux server's socket name
 console_input_fd=""    # the write end of the pane's piped standard input, when fed by the test
+console_pane_pid=""    # the pane's first process, which leads the process group of the program
+console_pane_tty=""    # the pane's terminal device
+console_echo_off=""    # set once the pane's terminal no longer echoes typed keys
 console_width=0 console_height=0
 
 fail() {
@@ -37,8 +40,12 @@ console_teardown() {
         exec {console_input_fd}>&-
         console_input_fd=""
     fi
-    # Ends the pane's processes too (they get SIGHUP).
     "$console_tmux" -L "$console_socket" kill-server >/dev/null 2>&1
+    # The pane's processes get SIGHUP from that, but a program still starting up may outlive
+    # it: end whatever is left of the pane's process group.
+    if [ -n "$console_pane_pid" ]; then
+        kill -KILL -- "-$console_pane_pid" 2>/dev/null
+    fi
 }
 
 tmux_() {
@@ -67,6 +74,8 @@ console_start() {
         -e LANG=C.UTF-8 -e LC_ALL=C.UTF-8 "$command" ||
         fail "tmux could not start the pane"
 
+    console_pane_pid=$(tmux_ display -p '#{pane_pid}')
+    console_pane_tty=$(tmux_ display -p '#{pane_tty}')
     local size
     size=$(tmux_ display -p '#{pane_width}x#{pane_height}')
     [ "$size" = "${console_width}x${console_height}" ] ||
@@ -98,31 +107,44 @@ console_close_input() {
     console_input_fd=""
 }
 
-# console_keys KEY...: sends each tmux key name (Enter, BSpace, Left, C-c, ...) as a key press
-# of its own. The short pause keeps an escape sequence apart from the key after it: read
+# The pane's terminal echoes what is typed until the program switches the echo off, which can
+# come a little after its first output: a key sent before that would show twice.
+console_terminal_ready() {
+    stty -F "$console_pane_tty" -a 2>/dev/null | grep -q -w -- -echo
+}
+
+# console_send SEND-KEYS-ARGUMENT...: one tmux send-keys, once the terminal no longer echoes, and
+# a short pause after it, which keeps an escape sequence apart from the key after it: read
 # together they would make one Alt key.
+console_send() {
+    if [ -z "$console_echo_off" ]; then
+        console_wait_for "the terminal's echo to be switched off" console_terminal_ready
+        console_echo_off=yes
+    fi
+    tmux_ send-keys -t e2e "$@" || fail "send-keys $*"
+    sleep 0.05
+}
+
+# console_keys KEY...: sends each tmux key name (Enter, BSpace, Left, C-c, ...) as a key press
+# of its own.
 console_keys() {
     local key
     for key in "$@"; do
-        tmux_ send-keys -t e2e "$key" || fail "send-keys $key"
-        sleep 0.05
+        console_send "$key"
     done
 }
 
 # console_type TEXT: types TEXT literally, one key per character.
 console_type() {
-    tmux_ send-keys -t e2e -l "$1" || fail "send-keys -l $1"
-    sleep 0.05
+    console_send -l "$1"
 }
 
 # Home and End as the terminal sequences ESC [ H and ESC [ F, which wine reads as those keys.
 console_home() {
-    tmux_ send-keys -t e2e -H 1b 5b 48 || fail "send-keys Home"
-    sleep 0.05
+    console_send -H 1b 5b 48
 }
 console_end() {
-    tmux_ send-keys -t e2e -H 1b 5b 46 || fail "send-keys End"
-    sleep 0.05
+    console_send -H 1b 5b 46
 }
 
 # console_screen: the pane's text, one line per row, trailing blanks and trailing empty rows
@@ -138,7 +160,7 @@ console_cursor() {
     tmux_ display -p -t e2e '#{cursor_x},#{cursor_y}'
 }
 
-# console_wait_for DESCRIPTION COMMAND...: runs COMMAND every 50 ms until it succeeds; fails the
+# console_wait_for DESCRIPTION COMMAND...: runs COMMAND every 100 ms until it succeeds; fails the
 # test with DESCRIPTION and the screen when console_timeout seconds pass first.
 console_wait_for() {
     local description=$1
@@ -150,7 +172,7 @@ console_wait_for() {
             console_screen | sed 's/^/| /'
             fail "waited ${console_timeout}s for $description"
         fi
-        sleep 0.05
+        sleep 0.1
     done
 }
 
@@ -197,7 +219,7 @@ console_expect_screen() {
             diff -u --label expected --label actual "$expected" "$console_work/screen.actual"
             fail "the screen never became $expected"
         fi
-        sleep 0.05
+        sleep 0.1
     done
 }
 
@@ -207,11 +229,13 @@ console_expect_blank() {
     console_expect_screen "$console_work/screen.blank"
 }
 
-# console_expect_cursor X,Y: the cursor stands on that cell (counted from 0) now.
+console_cursor_is() {
+    [ "$(console_cursor)" = "$1" ]
+}
+
+# console_expect_cursor X,Y: waits until the cursor stands on that cell (counted from 0).
 console_expect_cursor() {
-    local actual
-    actual=$(console_cursor)
-    [ "$actual" = "$1" ] || fail "the cursor is at $actual, expected $1"
+    console_wait_for "the cursor at $1" console_cursor_is "$1"
 }
 
 console_has_ended() {

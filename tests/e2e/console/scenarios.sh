@@ -2,8 +2,8 @@
 # starts the program and passes or fails the test. Sourced by run.sh after harness.sh.
 #
 # Expected screens (screens/) are the pane's rows with trailing blanks and trailing empty rows
-# left out. Keys are sent only once the question they answer is on the screen: keys typed
-# before the program has set the terminal up would be echoed by the terminal itself.
+# left out. Like a person at the keyboard, a scenario types a reply only once its question and
+# the reply marker are on the screen.
 
 data=$(dirname "${BASH_SOURCE[0]}")
 
@@ -92,12 +92,13 @@ scenario_piped_tab_at_edge() {
     console_expect_status 0
 }
 
-# The example dialogue typed key by key: one recipe with one ingredient, one look-up. The screen
-# after the card shows each question, the marker with the reply typed behind it, the echo lines
-# and the card, and the cursor after the last marker.
+# typed_example WIDTH HEIGHT CURSOR PROGRAM...: the example dialogue typed key by key: one recipe
+# with one ingredient, one look-up. The screen after the card shows each question, the marker
+# with the reply typed behind it, the echo lines and the card, and the cursor after the last
+# marker (29 rows down when nothing has scrolled).
 typed_example() {
-    local width=$1 height=$2
-    shift 2
+    local width=$1 height=$2 cursor=$3
+    shift 3
     console_start "$width" "$height" keyboard "$@"
     console_answer "$q_recipes" 1
     console_answer "$q_name" Pancakes
@@ -108,17 +109,17 @@ typed_example() {
     console_answer "$q_instructions" "Mix and fry."
     console_answer "$q_view" 1
     console_expect_screen "$data/screens/typed_example.${width}x${height}.txt"
-    console_expect_cursor "2,$((height - 1))"
+    console_expect_cursor "$cursor"
 }
 
 # In a pane of 30 rows the whole dialogue fits.
 scenario_typed_example_100x30() {
-    typed_example 100 30 "$@"
+    typed_example 100 30 2,28 "$@"
 }
 
 # In a pane of 25 rows it does not: its first rows have scrolled away.
 scenario_typed_example_80x25() {
-    typed_example 80 25 "$@"
+    typed_example 80 25 2,24 "$@"
 }
 
 # Replies edited with the editing keys before Enter; the card shows what the edits left.
@@ -162,19 +163,20 @@ scenario_typed_edit_keys() {
 # width further into the line, and Backspace there pulls the rest back across the boundary.
 scenario_typed_long_reply() {
     local typed="toast two slices of bread until golden then spread them thinly with butter and"
-    typed+=" hhoney and serve them at once while they are still warm."
+    typed+=" hhoney and serve."
     console_start 80 25 keyboard "$@"
     console_answer "$q_recipes" 1
     console_answer "$q_name" Toast
     console_answer "$q_count" 0
     console_wait_prompt "$q_instructions"
     console_type "$typed"
+    console_wait_bottom "? ${typed:0:78}" "${typed:78}"
     console_home
     console_type "Now "
     console_keys Down BSpace End
     console_wait_bottom \
         "? Now toast two slices of bread until golden then spread them thinly with butter" \
-        " and honey and serve them at once while they are still warm."
+        " and honey and serve."
     console_keys Enter
     console_answer "$q_view" 1
     console_expect_screen "$data/screens/typed_long_reply.txt"
