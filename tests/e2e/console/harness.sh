@@ -6,6 +6,7 @@
 # LANG and LC_ALL set to C.UTF-8. Its standard input is the pane's keyboard, a file, or a pipe
 # that the test feeds; its standard error goes to a log file, never to the pane. A runner shell
 # in the pane records its exit status and keeps the pane open, writing nothing.
+# shellcheck shell=bash
 
 # How long a wait for the screen or for the exit may take before the test fails. Generous:
 # the first output of a wine process can take seconds on a busy machine.
@@ -14,6 +15,7 @@ console_timeout=${CONSOLE_TIMEOUT:-30}
 console_tmux=""        # the tmux program
 console_work=""        # this run's directory: logs, the status file, captured screens
 console_socket=""      # the private tmux server's socket name
+console_socket_path="" # and the file of that socket, which the server leaves behind
 console_input_fd=""    # the write end of the pane's piped standard input, when fed by the test
 console_pane_pid=""    # the pane's first process, which leads the process group of the program
 console_pane_tty=""    # the pane's terminal device
@@ -41,6 +43,9 @@ console_teardown() {
         console_input_fd=""
     fi
     "$console_tmux" -L "$console_socket" kill-server >/dev/null 2>&1
+    if [ -n "$console_socket_path" ]; then
+        rm -f "$console_socket_path"
+    fi
     # The pane's processes get SIGHUP from that, but a program still starting up may outlive
     # it: end whatever is left of the pane's process group.
     if [ -n "$console_pane_pid" ]; then
@@ -74,6 +79,7 @@ console_start() {
         -e LANG=C.UTF-8 -e LC_ALL=C.UTF-8 "$command" ||
         fail "tmux could not start the pane"
 
+    console_socket_path=$(tmux_ display -p '#{socket_path}')
     console_pane_pid=$(tmux_ display -p '#{pane_pid}')
     console_pane_tty=$(tmux_ display -p '#{pane_tty}')
     local size

@@ -26,8 +26,9 @@ if ! declare -F "scenario_$scenario" >/dev/null; then
     exit 1
 fi
 
-# Console programs only: no window, whatever the caller's desktop.
-unset DISPLAY WAYLAND_DISPLAY
+# Console programs only: no window, whatever the caller's desktop. The test's own tmux server
+# owes nothing to a tmux session the tests may have been started from.
+unset DISPLAY WAYLAND_DISPLAY TMUX
 
 console_init "$tmux" "$work"
 "scenario_$scenario" "$@"

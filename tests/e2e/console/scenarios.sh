@@ -4,6 +4,7 @@
 # Expected screens (screens/) are the pane's rows with trailing blanks and trailing empty rows
 # left out. Like a person at the keyboard, a scenario types a reply only once its question and
 # the reply marker are on the screen.
+# shellcheck shell=bash disable=SC2154  # console_work and console_status come from harness.sh
 
 data=$(dirname "${BASH_SOURCE[0]}")
 
@@ -46,9 +47,9 @@ scenario_typed_end() {
     end_after_key "$data/screens/typed_end.txt" "$@"
 }
 
-# Standard input piped, standard output the pane: the closing line, no wait for a key, the
-# pane cleared, status 0. The dialogue is longer than the pane, so the clearing follows
-# scrolling.
+# Standard input piped, standard output the pane: no wait for a key at the end. Without a key
+# sent, the program clears the pane and ends with status 0. The dialogue is longer than the
+# pane, so the clearing follows scrolling.
 scenario_piped_end() {
     console_start 80 25 pipe "$@"
     console_feed_file "$data/replies/piped_dialogue.in"
@@ -61,8 +62,11 @@ scenario_piped_end() {
 
 # piped_dialogue WIDTH HEIGHT PROGRAM...: the whole dialogue printed into the pane from piped
 # replies: questions and echo lines without markers, two cards, wrapped at the pane's width and
-# scrolled, since it is longer than the pane. The last reply, 0, is held back until the screen
-# has been checked: after it the program clears the pane and ends at once.
+# scrolled, since it is longer than the pane. The replies hold a character of the upper half of
+# the code page (the e with circumflex, byte 0x88), instructions in quotes with a comma, a tab
+# and more than 100 characters, and a name exactly 80 characters long: in the 80-column pane it
+# fills its row, so the line end after it leaves an empty row. The last reply, 0, is held back
+# until the screen has been checked: after it the program clears the pane and ends at once.
 piped_dialogue() {
     local width=$1 height=$2
     shift 2
