@@ -11,36 +11,129 @@ bool Recipe::isNew() const {
     return name.empty() && ingredients.empty() && ingredientCount == 0 && instructions.empty();
 }
 
-bool RecipeTable::recreate(std::int32_t upperBound) {
-    filled.clear();
-    filled.shrink_to_fit();
-    bound = upperBound;
-    return upperBound >= 0;
-}
-
 namespace {
 
-template <typename Entries>
-auto findEntry(Entries& filled, std::int32_t id) {
-    return std::lower_bound(filled.begin(), filled.end(), id,
-                            [](const auto& e, std::int32_t i) { return e.first < i; });
+// Packed recipes live in blocks of this size (or of one recipe, were a recipe
+// ever larger); a recipe never spans two blocks, so no block ever grows past
+// what it was made for and none is ever moved.
+constexpr std::size_t BlockSize = std::size_t{1} << 20;
+
+// Numbers are packed seven bits to a byte, low bits first, the top bit saying
+// that more follow; signed ones first zig-zag, so that small negative numbers
+// stay short too.
+void packNumber(std::vector<char>& out, std::uint64_t value) {
+    do {
+        const auto low = static_cast<unsigned char>(value & 0x7F);
+        value >>= 7;
+        out.push_back(static_cast<char>(value != 0 ? low | 0x80 : low));
+    } while (value != 0);
+}
+
+void packSigned(std::vector<char>& out, std::int32_t value) {
+    const auto bits = static_cast<std::uint32_t>(value);
+    packNumber(out, (bits << 1) ^ (value < 0 ? 0xFFFFFFFFu : 0u));
+}
+
+void packText(std::vector<char>& out, const std::string& text) {
+    packNumber(out, text.size());
+    out.insert(out.end(), text.begin(), text.end());
+}
+
+struct Unpacker {
+    const char* at;
+
+    std::uint64_t number() {
+        std::uint64_t value = 0;
+        for (int shift = 0;; shift += 7) {
+            const auto byte = static_cast<unsigned char>(*at++);
+            value |= std::uint64_t{byte & 0x7Fu} << shift;
+            if ((byte & 0x80) == 0) return value;
+        }
+    }
+    std::int32_t signedNumber() {
+        const auto bits = static_cast<std::uint32_t>(number());
+        return static_cast<std::int32_t>((bits >> 1) ^ (0u - (bits & 1)));
+    }
+    std::string text() {
+        const auto length = static_cast<std::size_t>(number());
+        std::string value(at, length);
+        at += length;
+        return value;
+    }
+};
+
+std::vector<char> pack(const Recipe& recipe) {
+    std::vector<char> out;
+    packText(out, recipe.name);
+    packSigned(out, recipe.ingredientCount);
+    packNumber(out, recipe.ingredients.size());
+    for (const Ingredient& ingredient : recipe.ingredients) {
+        packText(out, ingredient.name);
+        packSigned(out, ingredient.amount);
+        packText(out, ingredient.units);
+    }
+    packText(out, recipe.instructions);
+    return out;
+}
+
+Recipe unpack(const char* at) {
+    Unpacker in{at};
+    Recipe recipe;
+    recipe.name = in.text();
+    recipe.ingredientCount = in.signedNumber();
+    recipe.ingredients.resize(static_cast<std::size_t>(in.number()));
+    for (Ingredient& ingredient : recipe.ingredients) {
+        ingredient.name = in.text();
+        ingredient.amount = in.signedNumber();
+        ingredient.units = in.text();
+    }
+    recipe.instructions = in.text();
+    return recipe;
 }
 
 }  // namespace
 
-const Recipe& RecipeTable::entry(std::int32_t id) const {
-    static const Recipe newRecipe;
-    const auto found = findEntry(filled, id);
-    return found != filled.end() && found->first == id ? found->second : newRecipe;
+bool RecipeTable::recreate(std::int32_t upperBound) {
+    entries = {};
+    blocks = {};
+    bound = upperBound;
+    return upperBound >= 0;
 }
 
-void RecipeTable::store(std::int32_t id, Recipe recipe) {
+std::size_t RecipeTable::place(std::int32_t id) const {
+    const auto found = std::lower_bound(entries.begin(), entries.end(), id,
+                                        [](const Entry& e, std::int32_t i) { return e.id < i; });
+    return static_cast<std::size_t>(found - entries.begin());
+}
+
+Recipe RecipeTable::entry(std::int32_t id) const {
+    const std::size_t at = place(id);
+    if (at == entries.size() || entries[at].id != id) return Recipe{};
+    return unpack(blocks[entries[at].block].data() + entries[at].offset);
+}
+
+void RecipeTable::store(std::int32_t id, const Recipe& recipe) {
     if (id < 0 || id > bound) return;
-    const auto found = findEntry(filled, id);
-    if (found != filled.end() && found->first == id) {
-        found->second = std::move(recipe);
-    } else if (!recipe.isNew()) {
-        filled.emplace(found, id, std::move(recipe));
+    const auto found = entries.begin() + static_cast<std::ptrdiff_t>(place(id));
+    const bool stored = found != entries.end() && found->id == id;
+    // A new recipe is what an entry without storage reads as. The bytes of a
+    // recipe stored over are left where they are.
+    if (recipe.isNew()) {
+        if (stored) entries.erase(found);
+        return;
+    }
+    const std::vector<char> packed = pack(recipe);
+    if (blocks.empty() || blocks.back().capacity() - blocks.back().size() < packed.size()) {
+        blocks.emplace_back().reserve(std::max(BlockSize, packed.size()));
+    }
+    std::vector<char>& block = blocks.back();
+    const Entry entry{id, static_cast<std::uint32_t>(blocks.size() - 1),
+                      static_cast<std::uint32_t>(block.size())};
+    block.insert(block.end(), packed.begin(), packed.end());
+    if (stored) {
+        *found = entry;
+    } else {
+        entries.insert(found, entry);
     }
 }
 

@@ -3,9 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 constexpr int MaxIngredients = 30;
@@ -31,7 +31,9 @@ struct Recipe {
 /// The recipes of the run, numbered 1 to upperBound; entry 0 is never shown.
 /// A table re-created with a negative bound holds no entries. Storage grows
 /// with the recipes entered, not with the bound: recipes that are still new
-/// take no room at all, so every bound a reply can give works.
+/// take no room at all, so every bound a reply can give works. A stored
+/// recipe is kept packed, its texts and numbers one after another, so that it
+/// takes little more room than what was typed for it.
 class RecipeTable {
 public:
     /// Discards every entry, then holds the new (empty) entries 0 to
@@ -41,14 +43,23 @@ public:
     std::int32_t upperBound() const { return bound; }
     /// True for a recipe number the table can show: 1 to upperBound.
     bool holds(std::int32_t id) const { return id >= 1 && id <= bound; }
-    /// Entry id, 0 to upperBound.
-    const Recipe& entry(std::int32_t id) const;
+    /// Entry id, 0 to upperBound, as it was stored; a new recipe otherwise.
+    Recipe entry(std::int32_t id) const;
     /// Makes recipe the entry id, 0 to upperBound.
-    void store(std::int32_t id, Recipe recipe);
+    void store(std::int32_t id, const Recipe& recipe);
 
 private:
+    struct Entry {
+        std::int32_t id;
+        std::uint32_t block;
+        std::uint32_t offset;
+    };
+    /// Where an entry for id stands or would stand in entries.
+    std::size_t place(std::int32_t id) const;
+
     std::int32_t bound = -1;
-    std::vector<std::pair<std::int32_t, Recipe>> filled;  // by rising id
+    std::deque<Entry> entries;              // by rising id
+    std::vector<std::vector<char>> blocks;  // never reallocated once made
 };
 
 /// The decimal text of an integer: a minus sign for negative numbers, no

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/program.h"
+#include "support/key_script.h"
 #include "support/program_fixture.h"
 
 namespace {
@@ -44,13 +45,15 @@ TEST_F(RecipeBookDialogue, ExampleRunOverStreamsIsByteExact) {
                   card("Pancakes", line("2 cups flour"), "Mix and fry.") + AskId);
 }
 
-TEST_F(RecipeBookDialogue, ConsoleInputShowsTheMarkerAndEndsTheReplyLine) {
-    // Standard input a console, standard output redirected: the marker and
-    // the line end after each reply reach the output stream.
+TEST_F(RecipeBookDialogue, ConsoleInputShowsTheMarkerTheEchoAndEndsTheReplyLine) {
+    // Standard input a console, standard output redirected: the marker, the
+    // echo of the typed reply and the line end after it reach the output
+    // stream.
     console.inputIsConsole = true;
-    console.standardInput = "0\n0\n";
+    Typist typist(console);
+    typist.type("0\r0\r");
     runRecipeBook();
-    EXPECT_EQ(console.standardOutput, AskCount + "? " + line("") + AskId + "? " + line(""));
+    EXPECT_EQ(console.standardOutput, AskCount + "? " + line("0") + AskId + "? " + line("0"));
 }
 
 TEST_F(RecipeBookDialogue, NoRecipesGoStraightToTheViewer) {
@@ -152,6 +155,51 @@ TEST(RecipeTable, HoldsEveryBoundWithoutRoomForUnenteredRecipes) {
     EXPECT_FALSE(table.holds(1));
     EXPECT_TRUE(table.recreate(10));
     EXPECT_TRUE(table.entry(7).isNew());
+}
+
+TEST(RecipeTable, GivesBackEveryStoredRecipeExactly) {
+    // Every byte value, the longest texts, extreme numbers, and enough big
+    // recipes to fill several storage blocks.
+    std::string everyByte;
+    for (int b = 0; b < 256; ++b) everyByte += static_cast<char>(b);
+    const std::int32_t amounts[] = {0, -1, 1, 127, 128, -64, -65, 2147483647, -2147483647 - 1};
+    auto recipeNumbered = [&](std::int32_t id) {
+        Recipe recipe;
+        recipe.name = everyByte + std::to_string(id);
+        recipe.ingredientCount = id % 2 == 0 ? MaxIngredients : -id;
+        for (int j = 0; j < MaxIngredients && id % 2 == 0; ++j) {
+            recipe.ingredients.push_back(
+                Ingredient{std::string(4096, static_cast<char>('a' + j)),
+                           amounts[static_cast<std::size_t>(j + id) % std::size(amounts)],
+                           j == 3 ? std::string() : everyByte});
+        }
+        recipe.instructions = std::string(4096, static_cast<char>(id));
+        return recipe;
+    };
+    auto same = [](const Recipe& a, const Recipe& b) {
+        if (a.name != b.name || a.ingredientCount != b.ingredientCount ||
+            a.instructions != b.instructions || a.ingredients.size() != b.ingredients.size()) {
+            return false;
+        }
+        for (std::size_t j = 0; j < a.ingredients.size(); ++j) {
+            const Ingredient& x = a.ingredients[j];
+            const Ingredient& y = b.ingredients[j];
+            if (x.name != y.name || x.amount != y.amount || x.units != y.units) return false;
+        }
+        return true;
+    };
+
+    RecipeTable table;
+    ASSERT_TRUE(table.recreate(100));
+    for (std::int32_t id = 40; id >= 1; id -= 3) table.store(id, recipeNumbered(id));
+    table.store(100, recipeNumbered(100));
+    table.store(40, recipeNumbered(2));  // stored over
+    for (std::int32_t id = 37; id >= 1; id -= 3) {
+        EXPECT_TRUE(same(table.entry(id), recipeNumbered(id))) << id;
+        EXPECT_TRUE(table.entry(id + 1).isNew()) << id + 1;
+    }
+    EXPECT_TRUE(same(table.entry(40), recipeNumbered(2)));
+    EXPECT_TRUE(same(table.entry(100), recipeNumbered(100)));
 }
 
 TEST(DecimalText, HasNoBlankAndNoLeadingZero) {

@@ -41,12 +41,17 @@ std::string takeKeyText();
 bool takeKeyHit();
 
 /// Waits for the given milliseconds, ending early on a key where the wait is
-/// long enough to look; -1 waits for a key without a limit. The key that ends
-/// the wait stays queued.
+/// long enough to look (100 ms or more: a look every 50 ms, the last 1 to 50
+/// ms unchecked; 0 to 99 ms: no look); -1 waits for a key without a limit, or
+/// not at all when standard input is not a console; below -1 returns at once.
+/// Only a key pushed since the last take or takeKeyHit ends a wait, and it
+/// stays queued.
 void pauseOrKey(int milliseconds);
 
 /// The console control handler: queues Alt+F4 for a close, log-off or
 /// shut-down and reports it handled; leaves every other event to the default.
+/// Safe on any thread: it touches only the key queue and its key-hit flag,
+/// which every operation here reaches under one lock.
 platform::BOOL onConsoleBreak(platform::DWORD type);
 
 /// Back to the state at program start: queue empty, no key hit, no

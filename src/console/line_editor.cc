@@ -1,16 +1,240 @@
 #include "console/line_editor.h"
 
+#include <cstdint>
+#include <new>
+#include <string_view>
+
+#include "console/keyboard.h"
+#include "console/screen_writer.h"
+#include "console/view.h"
+#include "dialogue/console_device.h"
 #include "platform/platform.h"
 
-// For now the line is read through the console's own line input, which
-// echoes and edits it; the editor with the program's own editing keys is the
-// line editor's coming work.
-std::optional<std::string> editLine() {
-    std::string line;
-    unsigned char byte = 0;
-    while (platform::current().fread(&byte, 1, 1) == 1 && byte != '\n') {
-        line += static_cast<char>(byte);
+namespace {
+
+// The keys the editor acts on; every other code is ignored.
+constexpr KeyCode Enter = 13;
+constexpr KeyCode CtrlEnter = 10;
+constexpr KeyCode Backspace = 8;
+constexpr KeyCode Tab = 9;
+constexpr KeyCode Esc = 27;
+constexpr KeyCode Home = extendedKey(0x47);
+constexpr KeyCode Up = extendedKey(0x48);
+constexpr KeyCode Left = extendedKey(0x4B);
+constexpr KeyCode Right = extendedKey(0x4D);
+constexpr KeyCode End = extendedKey(0x4F);
+constexpr KeyCode Down = extendedKey(0x50);
+constexpr KeyCode Delete = extendedKey(0x53);
+constexpr KeyCode FirstCharacter = 32;
+constexpr KeyCode LastCharacter = 255;
+
+// The visibility argument of locateOrKeep.
+constexpr int KeepVisibility = -1;
+constexpr int Hide = 0;
+constexpr int Show = 1;
+constexpr int VisibleBit = 1 << 16;
+
+constexpr unsigned KeyWaitMilliseconds = 25;
+constexpr int TabStop = 8;
+constexpr std::string_view TabBlanks = "        ";
+
+// A screen cell, 1-based and window-relative.
+struct Cell {
+    int column;
+    int row;
+};
+
+Cell cursorCell() {
+    return Cell{cursorColumn(), cursorRow()};
+}
+
+// Division rounded towards minus infinity.
+std::int64_t floorDivide(std::int64_t value, std::int64_t divisor) {
+    const std::int64_t quotient = value / divisor;
+    return quotient * divisor > value ? quotient - 1 : quotient;
+}
+
+class LineEditor {
+public:
+    LineEditor() {
+        const ConsoleSize size = consoleSize();
+        width_ = size.width;
+        height_ = size.height;
+        wasVisible_ = (locateOrKeep(0, 0, KeepVisibility) & VisibleBit) != 0;
+        locateOrKeep(0, 0, Hide);
+        locateOrKeep(0, 0, Show);
     }
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    return line;
+
+    /// Handles keys until Enter or Ctrl+Enter and returns the line.
+    std::string run() {
+        for (;;) {
+            cursor_ = cursorCell();
+            const KeyCode key = nextKey();
+            if (key == NoKey) continue;
+            if (key == Enter || key == CtrlEnter) return finish();
+            actOn(key);
+            locateOrKeep(0, 0, Show);
+        }
+    }
+
+    /// Gives the cursor back the visibility it had when the call began.
+    void restoreVisibility() const { locateOrKeep(0, 0, wasVisible_ ? Show : Hide); }
+
+private:
+    int length() const { return static_cast<int>(line_.size()); }
+
+    // Waits for a key and takes it; NoKey when the key's text came back empty.
+    static KeyCode nextKey() {
+        while (!isKeyPending()) platform::current().Sleep(KeyWaitMilliseconds);
+        const std::string text = takeKeyText();
+        if (text.size() == 2) return extendedKey(static_cast<unsigned char>(text[1]));
+        if (text.size() == 1) return static_cast<unsigned char>(text[0]);
+        return NoKey;
+    }
+
+    void actOn(KeyCode key) {
+        int deleteCount = 0;
+        std::string_view piece;
+        char character = 0;
+        switch (key) {
+            case Backspace:
+                if (pos_ > 0) {
+                    moveTo(pos_ - 1);
+                    deleteCount = 1;
+                }
+                break;
+            case Delete:
+                if (pos_ < length()) {
+                    deleteCount = 1;
+                } else {
+                    bell();
+                }
+                break;
+            case Esc:
+                deleteCount = length();
+                moveTo(0);
+                break;
+            case Tab:
+                piece = TabBlanks.substr(0, static_cast<std::size_t>(TabStop - pos_ % TabStop));
+                break;
+            case Home: moveTo(0); break;
+            case End: moveTo(length()); break;
+            case Left:
+                if (pos_ > 0) moveTo(pos_ - 1);
+                break;
+            case Right:
+                if (pos_ < length()) moveTo(pos_ + 1);
+                break;
+            case Up:
+                if (pos_ >= width_) moveTo(pos_ - width_);
+                break;
+            case Down:
+                if (pos_ + width_ <= length()) moveTo(pos_ + width_);
+                break;
+            default:
+                if (key >= FirstCharacter && key <= LastCharacter) {
+                    character = static_cast<char>(key);
+                    piece = std::string_view(&character, 1);
+                }
+                break;
+        }
+        if (deleteCount == 0 && piece.empty()) return;
+        // The cursor would flicker along the redrawn text.
+        locateOrKeep(0, 0, Hide);
+        if (deleteCount != 0) deleteAtPos(deleteCount);
+        if (!piece.empty()) insertAtPos(piece);
+    }
+
+    // The rest of the line moves left over the removed bytes, and blanks
+    // cover the cells that the old end of the line occupied.
+    void deleteAtPos(int count) {
+        line_.erase(static_cast<std::size_t>(pos_), static_cast<std::size_t>(count));
+        writeText(line_.data() + pos_, length() - pos_, false);
+        const std::string blanks(static_cast<std::size_t>(count), ' ');
+        writeText(blanks.data(), count, false);
+        locateOrKeep(cursor_.row, cursor_.column, KeepVisibility);
+    }
+
+    // The piece and everything after it are rewritten, and the cursor goes
+    // to the cell after the piece.
+    void insertAtPos(std::string_view piece) {
+        const Cell start = cursor_;
+        const bool appended = pos_ == length();
+        const int n = static_cast<int>(piece.size());
+        line_.insert(static_cast<std::size_t>(pos_), piece);
+        const int written = length() - pos_;
+        writeText(line_.data() + pos_, written, false);
+        cursor_ = cursorCell();
+        if (!appended && scrolledTheView(advancePosition(start, written))) {
+            // The start cell has moved up with the view; count back from the
+            // end of the rewritten tail instead.
+            moveCursorBy(n - written);
+        } else {
+            cursor_ = start;
+            moveCursorBy(n);
+        }
+        pos_ += n;
+    }
+
+    // The cell after the written text lies beyond the cell after the view's
+    // last cell, so the write had to scroll the view.
+    bool scrolledTheView(Cell after) const {
+        return after.row > height_ + 1 || (after.row == height_ + 1 && after.column > 1);
+    }
+
+    // At the line's end the cursor goes after its last byte and gets its
+    // visibility back; the line end is the caller's.
+    std::string finish() {
+        cursor_ = cursorCell();
+        moveTo(length());
+        restoreVisibility();
+        return std::move(line_);
+    }
+
+    void moveTo(int position) {
+        moveCursorBy(position - pos_);
+        pos_ = position;
+    }
+
+    Cell advancePosition(Cell from, int delta) const {
+        const std::int64_t linear =
+            (std::int64_t{from.row} - 1) * width_ + (from.column - 1) + delta;
+        const std::int64_t rows = floorDivide(linear, width_);
+        return Cell{static_cast<int>(linear - rows * width_) + 1, static_cast<int>(rows + 1)};
+    }
+
+    void moveCursorBy(int delta) {
+        cursor_ = advancePosition(cursor_, delta);
+        // The cell just after the view's last cell: the view scrolls up one
+        // row to make room. On a redirected output there is no view to
+        // scroll, and the line end would land among the echoed bytes.
+        if (cursor_.row == height_ + 1 && cursor_.column == 1 && ensureGeometry().usable()) {
+            locateOrKeep(height_, width_, KeepVisibility);
+            writeText("\r\n", 2, false);
+            cursor_ = Cell{1, height_};
+            return;
+        }
+        // A cell outside the view is refused, and the cursor stays where the
+        // last write left it; a row of 0 keeps the current row.
+        locateOrKeep(cursor_.row, cursor_.column, KeepVisibility);
+    }
+
+    std::string line_;
+    int pos_ = 0;
+    Cell cursor_{};
+    int width_ = 0;
+    int height_ = 0;
+    bool wasVisible_ = false;
+};
+
+}  // namespace
+
+std::optional<std::string> editLine() {
+    LineEditor editor;
+    try {
+        return editor.run();
+    } catch (const std::bad_alloc&) {
+        editor.restoreVisibility();
+        return std::nullopt;
+    }
 }

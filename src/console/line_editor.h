@@ -1,9 +1,15 @@
-// The console route of reply input.
+// The console route of reply input: one line typed at the cursor and edited
+// in place, in insert mode, with the program's own editing keys.
 #pragma once
 
 #include <optional>
 #include <string>
 
-/// Collects one reply line typed on the console and returns it without its
-/// line end; no line when storage for it cannot be had.
+/// Collects one line from the keyboard, echoing and editing it on the screen
+/// from the cursor onwards (wrapped at the right edge, the view scrolling at
+/// its bottom), and returns it when Enter or Ctrl+Enter is pressed, without
+/// that key and without a line end; no line end is written either. The
+/// cursor then stands after the line's last byte with the visibility it had
+/// before the call. Keys typed after the ending key stay queued. No line when
+/// storage for it cannot be had.
 std::optional<std::string> editLine();

@@ -10,8 +10,17 @@ struct ConsoleHandles {
     bool fetched = false;
 };
 
+// The band of window rows in which printing scrolls, 0-based within the
+// window; each row is unset (-1) until its first use.
+struct ViewArea {
+    int top = -1;
+    int bottom = -1;
+};
+
 ConsoleHandles handles;
 ConsoleGeometry geometry;
+ViewArea view;
+bool wrapOwed = false;
 
 const ConsoleHandles& ensureHandles() {
     if (!handles.fetched) {
@@ -25,6 +34,17 @@ const ConsoleHandles& ensureHandles() {
         handles.fetched = true;
     }
     return handles;
+}
+
+// The cursor's buffer cell, or (0, 0) when the console state cannot be read.
+COORD cursorCell(HANDLE handle) {
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    if (!current().GetConsoleScreenBufferInfo(handle, &info)) return COORD{0, 0};
+    return info.dwCursorPosition;
+}
+
+void shift(int* value, int by) {
+    if (value != nullptr) *value += by;
 }
 
 }  // namespace
@@ -59,19 +79,136 @@ WindowRect windowRect() {
     return WindowRect{g.left, g.top, g.right - g.left + 1, g.bottom - g.top + 1};
 }
 
+void windowToBuffer(int* column, int* row, int* column2, int* row2) {
+    if (!ensureGeometry().usable()) return;
+    const WindowRect window = windowRect();
+    shift(column, window.left - 1);
+    shift(column2, window.left - 1);
+    shift(row, window.top - 1);
+    shift(row2, window.top - 1);
+}
+
+void bufferToWindow(int* column, int* row, int* column2, int* row2) {
+    if (!ensureGeometry().usable()) return;
+    const WindowRect window = windowRect();
+    shift(column, 1 - window.left);
+    shift(column2, 1 - window.left);
+    shift(row, 1 - window.top);
+    shift(row2, 1 - window.top);
+}
+
+ViewRows viewRows() {
+    if (view.top < 0) view.top = 0;
+    if (view.bottom < 0) view.bottom = consoleSize().height - 1;
+    return ViewRows{view.top + 1, view.bottom + 1};
+}
+
 ConsoleSize consoleSize() {
     if (!ensureGeometry().usable()) return ConsoleSize{80, 25};
     const WindowRect window = windowRect();
     return ConsoleSize{window.width, window.height};
 }
 
+int cursorColumn() {
+    int column = cursorCell(outputHandle()).X;
+    bufferToWindow(&column, nullptr);
+    return column;
+}
+
+int cursorRow() {
+    int row = cursorCell(outputHandle()).Y;
+    bufferToWindow(nullptr, &row);
+    return row;
+}
+
+WORD currentAttribute(HANDLE handle) {
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    if (!current().GetConsoleScreenBufferInfo(handle, &info)) return 7;
+    return info.wAttributes;
+}
+
+bool pendingWrap() {
+    return wrapOwed;
+}
+
+void setPendingWrap(bool owed) {
+    wrapOwed = owed;
+}
+
+void setCursor(HANDLE handle, int row, int column, int visibility) {
+    Platform& os = current();
+    if (row < 0 || column < 0) {
+        const COORD at = cursorCell(handle);
+        if (column < 0) column = at.X;
+        if (row < 0) row = at.Y;
+    }
+    // Without the cursor's size to keep, the visibility is left as it is.
+    CONSOLE_CURSOR_INFO info{};
+    if (visibility >= 0 && os.GetConsoleCursorInfo(outputHandle(), &info)) {
+        info.bVisible = visibility != 0 ? 1 : 0;
+        os.SetConsoleCursorInfo(handle, &info);
+    }
+    wrapOwed = false;
+    os.SetConsoleCursorPosition(handle, COORD{static_cast<SHORT>(column), static_cast<SHORT>(row)});
+}
+
+int locate(int row, int column, int visibility, int* packed) {
+    const ViewRows rows = viewRows();
+    const int width = consoleSize().width;
+    if ((row != 0 && (row < rows.top || row > rows.bottom)) ||
+        (column != 0 && (column < 1 || column > width))) {
+        if (packed != nullptr) *packed = 0;
+        return 1;
+    }
+    if (row == 0) row = cursorRow();
+    if (column == 0) column = cursorColumn();
+    CONSOLE_CURSOR_INFO info{};
+    const bool wasVisible =
+        current().GetConsoleCursorInfo(outputHandle(), &info) && info.bVisible != 0;
+    const int result = (column & 0xFF) | (row & 0xFF) << 8 | (wasVisible ? 1 << 16 : 0);
+    windowToBuffer(&column, &row);
+    setCursor(outputHandle(), row, column, visibility);
+    if (packed != nullptr) *packed = result;
+    return 0;
+}
+
+int locateOrKeep(int row, int column, int visibility) {
+    int packed = 0;
+    if (locate(row, column, visibility, &packed) != 0) locate(0, 0, visibility, &packed);
+    return packed;
+}
+
+void clearRect(HANDLE handle, int left, int top, int right, int bottom) {
+    Platform& os = current();
+    const WORD attribute = currentAttribute(handle);
+    const int width = right - left + 1;
+    for (int row = top; width > 0 && row <= bottom; ++row) {
+        const COORD first{static_cast<SHORT>(left), static_cast<SHORT>(row)};
+        DWORD written = 0;
+        os.FillConsoleOutputAttribute(handle, attribute, static_cast<DWORD>(width), first,
+                                      &written);
+        os.FillConsoleOutputCharacterA(handle, ' ', static_cast<DWORD>(width), first, &written);
+    }
+    setCursor(handle, top, left, -1);
+}
+
+void clearScreen(int mode) {
+    const ConsoleGeometry& g = ensureGeometry();
+    if (!g.usable() || mode == 1) return;
+    int first = g.top;
+    int last = g.bottom;
+    if (mode == NoArgument || mode == 2) {
+        const ViewRows rows = viewRows();
+        first = rows.top;
+        last = rows.bottom;
+        windowToBuffer(nullptr, &first, nullptr, &last);
+    }
+    clearRect(outputHandle(), 0, first, windowRect().width - 1, last);
+}
+
 void resetViewState() {
     handles = ConsoleHandles{};
     geometry = ConsoleGeometry{};
-}
-
-// Without a console there is nothing to clear. Blanking the view's rows of a
-// console is the view's coming work; until then the screen stays as it is.
-void clearScreen(int /*mode*/) {
-    ensureGeometry();
+    view = ViewArea{};
+    wrapOwed = false;
 }

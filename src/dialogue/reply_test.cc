@@ -6,6 +6,7 @@
 
 #include "dialogue/console_device.h"
 #include "dialogue/number.h"
+#include "support/key_script.h"
 #include "support/program_fixture.h"
 
 namespace {
@@ -35,14 +36,19 @@ std::string digits(std::size_t count) {
 
 class ReplyTest : public ProgramTest {
 protected:
-    /// Fresh program state over a fresh standard input.
+    /// Fresh program state over a fresh standard input, or with the input
+    /// typed as keys on the console.
     void feed(const std::string& input, bool inputIsConsole) {
         resetProgramState();
-        console.standardInput = input;
+        ASSERT_EQ(typist.keysLeft(), 0u);
+        console.standardInput = inputIsConsole ? "" : input;
         console.inputPosition = 0;
         console.inputIsConsole = inputIsConsole;
         console.standardOutput.clear();
+        if (inputIsConsole) typist.type(input);
     }
+
+    Typist typist{console};
 
     /// Asks the questions of a row as the dialogue does: the question is
     /// printed as a line, then the reply front runs and one item is read.
@@ -155,25 +161,26 @@ TEST_F(ReplyTest, StreamAnswersQuestionsInTurn) {
 
 TEST_F(ReplyTest, ConsoleUsesOnlyTheFirstItemOfEachLine) {
     const std::vector<ReplyCase> cases = {
-        {"12,34\r\n56\r\n", {{Numeric, "12"}, {Numeric, "56"}}},
-        {"5 789\n1\n", {{Numeric, "5"}, {Numeric, "1"}}},
-        {"5 , 7\n\n", {{Numeric, "5"}, {Numeric, ""}}},
-        {"abc 12\nx\n", {{Text, "abc 12"}, {Text, "x"}}},
-        {"  two  words  \n", {{Text, "two  words  "}}},
-        {"\"a\"b\nc\n", {{Text, "a"}, {Text, "c"}}},
-        {"\"12\"3\n", {{Numeric, "123"}}},
-        {"\"Smith, John\"\n", {{Text, "Smith, John"}}},
-        {"12\r34\n7\n", {{Numeric, "12"}, {Numeric, "7"}}},
-        {"1.5\n", {{Numeric, "1.5", true}}},
+        // Typed keys: Enter (CR) or Ctrl+Enter (LF) ends each line.
+        {"12,34\r56\r", {{Numeric, "12"}, {Numeric, "56"}}},
+        {"5 789\r1\r", {{Numeric, "5"}, {Numeric, "1"}}},
+        {"5 , 7\r\r", {{Numeric, "5"}, {Numeric, ""}}},
+        {"abc 12\rx\r", {{Text, "abc 12"}, {Text, "x"}}},
+        {"  two  words  \r", {{Text, "two  words  "}}},
+        {"\"a\"b\rc\r", {{Text, "a"}, {Text, "c"}}},
+        {"\"12\"3\r", {{Numeric, "123"}}},
+        {"\"Smith, John\"\r", {{Text, "Smith, John"}}},
+        {"12\n34\r", {{Numeric, "12"}, {Numeric, "34"}}},
+        {"1.5\r", {{Numeric, "1.5", true}}},
+        {"a\tb\r", {{Text, "a       b"}}},
         {"\xFF"
-         "z\n",
+         "z\r",
          {{Text,
            "\xFF"
            "z"}}},
-        {"a\0b\n"s, {{Text, "a\0b"s}}},
-        {digits(30) + "\n7\n", {{Numeric, digits(22)}, {Numeric, "7"}}},
-        {std::string(5000, 'x') + "\nnext\n", {{Text, std::string(4096, 'x')}, {Text, "next"}}},
-        {"", {{Text, ""}, {Numeric, ""}}},
+        {digits(30) + "\r7\r", {{Numeric, digits(22)}, {Numeric, "7"}}},
+        {std::string(5000, 'x') + "\rnext\r", {{Text, std::string(4096, 'x')}, {Text, "next"}}},
+        {"\r\r", {{Text, ""}, {Numeric, ""}}},
     };
     for (const ReplyCase& row : cases) {
         SCOPED_TRACE("typed \"" + shown(row.input) + "\"");
@@ -221,51 +228,47 @@ TEST_F(ReplyTest, GivenBackByteIsLostOnlyToWritesOfPrintText) {
     }
 }
 
+// A line typed on the console can hold no byte 0, and the keyboard has no
+// end: both cases are the input stream's.
 TEST_F(ReplyTest, TextReplyEndsAtByteZero) {
-    for (const bool onConsole : {false, true}) {
-        SCOPED_TRACE(onConsole ? "console" : "stream");
-        feed("ab\0cd\n\0xyz\nplain\n"s, onConsole);
-        std::string destination = "old";
-        EXPECT_TRUE(beginReply());
-        EXPECT_TRUE(readTextReply(destination));
-        EXPECT_EQ(destination, "ab");
-        printText("Question", true);
-        EXPECT_TRUE(beginReply());
-        EXPECT_TRUE(readTextReply(destination));
-        EXPECT_EQ(destination, "");
-        printText("Question", true);
-        EXPECT_TRUE(beginReply());
-        EXPECT_TRUE(readTextReply(destination));
-        EXPECT_EQ(destination, "plain");
-    }
+    feed("ab\0cd\n\0xyz\nplain\n"s, false);
+    std::string destination = "old";
+    EXPECT_TRUE(beginReply());
+    EXPECT_TRUE(readTextReply(destination));
+    EXPECT_EQ(destination, "ab");
+    printText("Question", true);
+    EXPECT_TRUE(beginReply());
+    EXPECT_TRUE(readTextReply(destination));
+    EXPECT_EQ(destination, "");
+    printText("Question", true);
+    EXPECT_TRUE(beginReply());
+    EXPECT_TRUE(readTextReply(destination));
+    EXPECT_EQ(destination, "plain");
 }
 
 TEST_F(ReplyTest, EndOfInputGivesEmptyTextsAndZeroFromThenOn) {
-    for (const bool onConsole : {false, true}) {
-        SCOPED_TRACE(onConsole ? "console" : "stream");
-        feed("word", onConsole);
-        std::string text;
-        std::int32_t number = 0;
+    feed("word", false);
+    std::string text;
+    std::int32_t number = 0;
+    printText("Question", true);
+    beginReply();
+    readTextReply(text);
+    EXPECT_EQ(text, "word");
+    for (int i = 0; i < 3; ++i) {
+        text = "old";
+        number = 99;
         printText("Question", true);
         beginReply();
-        readTextReply(text);
-        EXPECT_EQ(text, "word");
-        for (int i = 0; i < 3; ++i) {
-            text = "old";
-            number = 99;
-            printText("Question", true);
-            beginReply();
-            EXPECT_TRUE(readTextReply(text));
-            EXPECT_EQ(text, "");
-            printText("Question", true);
-            beginReply();
-            EXPECT_TRUE(readIntegerReply(number));
-            EXPECT_EQ(number, 0);
-        }
+        EXPECT_TRUE(readTextReply(text));
+        EXPECT_EQ(text, "");
+        printText("Question", true);
+        beginReply();
+        EXPECT_TRUE(readIntegerReply(number));
+        EXPECT_EQ(number, 0);
     }
 }
 
-TEST_F(ReplyTest, ReplyFrontShowsMarkerAndLineEndOnlyForConsoleInput) {
+TEST_F(ReplyTest, ReplyFrontShowsMarkerEchoAndLineEndOnlyForConsoleInput) {
     feed("12\r\n34\r\n", false);
     EXPECT_TRUE(beginReply());
     readItem(Numeric);
@@ -273,12 +276,12 @@ TEST_F(ReplyTest, ReplyFrontShowsMarkerAndLineEndOnlyForConsoleInput) {
     readItem(Numeric);
     EXPECT_EQ(console.standardOutput, "");
 
-    feed("12\r\n34\r\n", true);
+    feed("12\r34\r", true);
     EXPECT_TRUE(beginReply());
-    EXPECT_EQ(console.standardOutput, "? \r\n");
+    EXPECT_EQ(console.standardOutput, "? 12\r\n");
     EXPECT_EQ(std::string(readItem(Numeric).text()), "12");
     EXPECT_TRUE(beginReply());
-    EXPECT_EQ(console.standardOutput, "? \r\n? \r\n");
+    EXPECT_EQ(console.standardOutput, "? 12\r\n? 34\r\n");
     EXPECT_EQ(std::string(readItem(Numeric).text()), "34");
 }
 

@@ -1,10 +1,11 @@
 // The platform layer of the native POSIX build. Standard input and standard
 // output are plain byte streams here: neither is ever a console, so every
 // console function fails and the program takes its stream routes.
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
-#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 
 #include <unistd.h>
@@ -23,6 +24,42 @@ HANDLE handleOf(int fd) {
 int fdOf(HANDLE handle) {
     return static_cast<int>(reinterpret_cast<std::intptr_t>(handle) - 1);
 }
+
+// Standard input read from its descriptor through a buffer of its own. An
+// empty buffer always means a new read: end of input is not remembered, so
+// input that arrives after an end of file (a pipe opened by a new writer, a
+// file that grew) is read like any other.
+class StandardInput {
+public:
+    std::size_t read(unsigned char* bytes, std::size_t length) {
+        std::size_t delivered = 0;
+        while (delivered < length) {
+            if (next_ == end_ && !refill()) break;
+            const std::size_t count = std::min(length - delivered, end_ - next_);
+            std::memcpy(bytes + delivered, buffer_ + next_, count);
+            next_ += count;
+            delivered += count;
+        }
+        return delivered;
+    }
+
+private:
+    bool refill() {
+        for (;;) {
+            const ssize_t count = ::read(STDIN_FILENO, buffer_, sizeof buffer_);
+            if (count > 0) {
+                next_ = 0;
+                end_ = static_cast<std::size_t>(count);
+                return true;
+            }
+            if (count == 0 || errno != EINTR) return false;
+        }
+    }
+
+    unsigned char buffer_[4096];
+    std::size_t next_ = 0;
+    std::size_t end_ = 0;
+};
 
 class PosixPlatform final : public Platform {
 public:
@@ -95,10 +132,16 @@ public:
     UINT MapVirtualKeyA(UINT, UINT) override { return 0; }
 
     std::size_t fread(void* buffer, std::size_t size, std::size_t count) override {
-        return std::fread(buffer, size, count, stdin);
+        // Whole items only, as the C function counts them; the reads here are
+        // of one byte, so no item is ever split.
+        if (size == 0) return 0;
+        return input_.read(static_cast<unsigned char*>(buffer), size * count) / size;
     }
     int atexit(ExitAction action) override { return std::atexit(action); }
     [[noreturn]] void exit(int status) override { std::exit(status); }
+
+private:
+    StandardInput input_;
 };
 
 }  // namespace

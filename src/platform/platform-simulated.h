@@ -49,6 +49,9 @@ public:
     CONSOLE_CURSOR_INFO cursorInfo{25, 1};
     std::vector<CHAR_INFO> cells;
     std::deque<INPUT_RECORD> pendingInput;
+    bool stateFails = false;  ///< GetConsoleScreenBufferInfo fails on a console too
+    /// WriteConsoleOutputA fails.
+    bool cellWritesFail = false;
 
     // What happened.
     std::uint64_t clock = 0;  ///< milliseconds, moved only by Sleep
@@ -60,7 +63,12 @@ public:
     };
     std::vector<Tone> beeps;
     std::vector<PHANDLER_ROUTINE> ctrlHandlers;
-    std::vector<std::string> calls;  ///< every call but fread, by name
+    /// Every call but fread, by name; "exit action N" where exit runs the
+    /// action registered N-th.
+    std::vector<std::string> calls;
+    bool recordCalls = true;  ///< false keeps the call log empty, for speed
+    /// The target region of every WriteConsoleOutputA, as it was passed.
+    std::vector<SMALL_RECT> cellRegions;
     std::vector<ExitAction> exitActions;
     int exitStatus = -1;
 
@@ -103,6 +111,9 @@ public:
     [[noreturn]] void exit(int status) override;
 
 private:
+    void record(const char* name) {
+        if (recordCalls) calls.emplace_back(name);
+    }
     bool isOutput(HANDLE handle) const { return outputIsConsole && handle == outputHandle; }
     bool isInput(HANDLE handle) const { return inputIsConsole && handle == inputHandle; }
     BOOL fillCells(HANDLE output, DWORD length, COORD first, DWORD* written,

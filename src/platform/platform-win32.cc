@@ -6,11 +6,15 @@
 // would otherwise rewrite the layer's own constants of the same names.
 #include "platform/platform.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 #include <windows.h>
+
+#include "platform/output_buffer.h"
 
 namespace platform {
 
@@ -47,6 +51,90 @@ const Theirs* as(const Ours* ours) {
 ::COORD as(COORD c) {
     return ::COORD{c.X, c.Y};
 }
+
+// Standard output, when it is no console, gathered into large writes; only
+// where the layer can tell when a read of standard input would wait (a disk
+// file never waits, a pipe says what it holds), so that everything written is
+// out before the program waits for input. Elsewhere every write goes out at
+// once.
+class StandardOutput {
+public:
+    /// Writes bytes to standard output, gathered where that is possible.
+    BOOL write(HANDLE file, const void* bytes, DWORD length, DWORD* written) {
+        if (file != ::GetStdHandle(STD_OUTPUT_HANDLE) || !gathering()) {
+            ::DWORD count = 0;
+            const BOOL ok = ::WriteFile(file, bytes, length, &count, nullptr);
+            *written = count;
+            return ok;
+        }
+        buffer->write(static_cast<const char*>(bytes), length);
+        *written = length;
+        return 1;
+    }
+
+    /// Before a read of count bytes of standard input: hands on what was
+    /// gathered when the read may wait.
+    void beforeRead(std::size_t count) {
+        if (!buffer || buffer->empty()) return;
+        if (input == Input::Disk) return;
+        if (input == Input::Pipe) {
+            // Bytes the pipe held at the last look come without a wait (the
+            // runtime's own buffer may hold more).
+            if (knownWaiting >= count) {
+                knownWaiting -= count;
+                return;
+            }
+            ::DWORD waiting = 0;
+            if (::PeekNamedPipe(::GetStdHandle(STD_INPUT_HANDLE), nullptr, 0, nullptr, &waiting,
+                                nullptr) &&
+                waiting >= count) {
+                knownWaiting = waiting - count;
+                return;
+            }
+            knownWaiting = 0;
+        }
+        buffer->flush();
+    }
+
+    /// Hands on what was gathered: before a sleep, a console call, or exit.
+    void flush() {
+        if (buffer) buffer->flush();
+    }
+
+private:
+    enum class Input { Disk, Pipe, Other };
+
+    bool gathering() {
+        if (!decided) {
+            decided = true;
+            const HANDLE out = ::GetStdHandle(STD_OUTPUT_HANDLE);
+            ::DWORD mode = 0;
+            const ::DWORD type = ::GetFileType(::GetStdHandle(STD_INPUT_HANDLE));
+            input = type == FILE_TYPE_DISK   ? Input::Disk
+                    : type == FILE_TYPE_PIPE ? Input::Pipe
+                                             : Input::Other;
+            // Console input is only ever awaited in sleeps, which flush.
+            ::DWORD inputMode = 0;
+            const bool consoleInput =
+                ::GetConsoleMode(::GetStdHandle(STD_INPUT_HANDLE), &inputMode) != 0;
+            if (!::GetConsoleMode(out, &mode) && (input != Input::Other || consoleInput)) {
+                buffer.emplace([out](const char* bytes, std::size_t length, std::size_t* written) {
+                    ::DWORD count = 0;
+                    const BOOL ok =
+                        ::WriteFile(out, bytes, static_cast<::DWORD>(length), &count, nullptr);
+                    *written = count;
+                    return ok != 0;
+                });
+            }
+        }
+        return buffer.has_value();
+    }
+
+    bool decided = false;
+    Input input = Input::Other;
+    std::size_t knownWaiting = 0;
+    std::optional<OutputBuffer> buffer;
+};
 
 class WindowsPlatform final : public Platform {
 public:
@@ -102,6 +190,7 @@ public:
     }
     BOOL PeekConsoleInputA(HANDLE input, INPUT_RECORD* records, DWORD length,
                            DWORD* count) override {
+        standardOutput.flush();
         ::DWORD n = 0;
         const BOOL ok = ::PeekConsoleInputA(input, as<::INPUT_RECORD>(records), length, &n);
         *count = n;
@@ -109,6 +198,7 @@ public:
     }
     BOOL ReadConsoleInputA(HANDLE input, INPUT_RECORD* records, DWORD length,
                            DWORD* count) override {
+        standardOutput.flush();
         ::DWORD n = 0;
         const BOOL ok = ::ReadConsoleInputA(input, as<::INPUT_RECORD>(records), length, &n);
         *count = n;
@@ -119,22 +209,32 @@ public:
     }
 
     BOOL WriteFile(HANDLE file, const void* bytes, DWORD length, DWORD* written) override {
-        ::DWORD count = 0;
-        const BOOL ok = ::WriteFile(file, bytes, length, &count, nullptr);
-        *written = count;
-        return ok;
+        return standardOutput.write(file, bytes, length, written);
     }
-    void Sleep(DWORD milliseconds) override { ::Sleep(milliseconds); }
-    BOOL Beep(DWORD frequency, DWORD duration) override { return ::Beep(frequency, duration); }
+    void Sleep(DWORD milliseconds) override {
+        standardOutput.flush();
+        ::Sleep(milliseconds);
+    }
+    BOOL Beep(DWORD frequency, DWORD duration) override {
+        standardOutput.flush();
+        return ::Beep(frequency, duration);
+    }
     UINT MapVirtualKeyA(UINT code, UINT mapType) override {
         return ::MapVirtualKeyA(code, mapType);
     }
 
     std::size_t fread(void* buffer, std::size_t size, std::size_t count) override {
+        standardOutput.beforeRead(size * count);
         return std::fread(buffer, size, count, stdin);
     }
     int atexit(ExitAction action) override { return std::atexit(action); }
-    [[noreturn]] void exit(int status) override { std::exit(status); }
+    [[noreturn]] void exit(int status) override {
+        standardOutput.flush();
+        std::exit(status);
+    }
+
+private:
+    StandardOutput standardOutput;
 };
 
 }  // namespace

@@ -90,6 +90,24 @@ constexpr WORD KEY_EVENT = 0x0001;
 constexpr WORD MOUSE_EVENT = 0x0002;
 constexpr UINT MAPVK_VK_TO_CHAR = 2;
 
+// Console key events: the control-key state bits, the keypad digit keys, and
+// the console control event types.
+constexpr DWORD RIGHT_ALT_PRESSED = 0x0001;
+constexpr DWORD LEFT_ALT_PRESSED = 0x0002;
+constexpr DWORD RIGHT_CTRL_PRESSED = 0x0004;
+constexpr DWORD LEFT_CTRL_PRESSED = 0x0008;
+constexpr DWORD SHIFT_PRESSED = 0x0010;
+constexpr DWORD ENHANCED_KEY = 0x0100;
+constexpr WORD VK_NUMPAD0 = 0x60;
+constexpr WORD VK_NUMPAD9 = 0x69;
+constexpr DWORD CTRL_C_EVENT = 0;
+constexpr DWORD CTRL_BREAK_EVENT = 1;
+constexpr DWORD CTRL_CLOSE_EVENT = 2;
+constexpr DWORD CTRL_LOGOFF_EVENT = 5;
+constexpr DWORD CTRL_SHUTDOWN_EVENT = 6;
+constexpr BOOL TRUE = 1;
+constexpr BOOL FALSE = 0;
+
 /// Every call the program makes below its own logic. Results follow the
 /// Windows conventions: a BOOL of 0 is failure.
 class Platform {

@@ -2,24 +2,31 @@
 //
 // Each input runs a short dialogue against a fresh simulated console: the
 // first bytes choose the input and output routes and a cycle of questions,
-// the rest is the scripted standard input. Questions are asked the way the
+// the rest is the scripted standard input, or with a console as standard
+// input the keys typed (see keyOfByte). Questions are asked the way the
 // dialogue asks them (the question printed as a line, the reply front, one
 // reading) until the input is used up, then a few more that must all come
-// back empty. Along the way:
+// back empty: once the keys are used up, each further wait gets an Enter.
+// Along the way:
 //
 // - every item stays within its kind's limit, holds no line-end byte, and
 //   reports a full stop exactly when it holds one;
 // - every item, text reply and integer reply is the one that the reading
-//   rules, modelled here on their own, cut from the same input, and the
-//   input is used up to the same byte;
+//   rules and the line editor, modelled here on their own, cut from the same
+//   input, and the input is used up to the same byte or key;
 // - the reply front reads nothing on the stream route and exactly one line
-//   on the console route, and every reply uses up at least one byte;
-// - the output holds the question lines, plus the reply marker and a line
-//   end around each reply on the console route, and nothing else;
+//   on the console route, and every reply uses up at least one byte or key;
+// - a redirected output holds the question lines, plus on the console route
+//   the reply marker, the editor's echo and a line end around each reply,
+//   and nothing else; the bell sounds for each Delete at the end of a line;
+// - on a console screen, each question, reply marker and reply line shows
+//   where the cursor says, with blanks after it, and the cursor is visible
+//   between replies (while no line has outgrown the window);
 // - every numeric item converts to the value the C library gives for it.
 //
 // A broken rule prints what it saw and traps.
 
+#include <algorithm>
 #include <cerrno>
 #include <cfenv>
 #include <cmath>
@@ -28,16 +35,19 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include <strings.h>
 
+#include "console/keyboard.h"
 #include "dialogue/console_device.h"
 #include "dialogue/number.h"
 #include "dialogue/reply.h"
 #include "platform/platform-simulated.h"
+#include "support/key_script.h"
 #include "support/program_state.h"
 
 namespace {
@@ -48,6 +58,41 @@ constexpr const char* questionNames[] = {"text reply", "integer reply", "text it
                                          "numeric item"};
 constexpr std::string_view questionText = "How many?";
 constexpr int MostQuestions = 8;
+
+// The keys the line editor acts on, and some that it ignores.
+constexpr KeyCode Backspace = 8;
+constexpr KeyCode Tab = 9;
+constexpr KeyCode CtrlEnter = 10;
+constexpr KeyCode Enter = 13;
+constexpr KeyCode Esc = 27;
+constexpr KeyCode Home = extendedKey(0x47);
+constexpr KeyCode Up = extendedKey(0x48);
+constexpr KeyCode Left = extendedKey(0x4B);
+constexpr KeyCode Right = extendedKey(0x4D);
+constexpr KeyCode End = extendedKey(0x4F);
+constexpr KeyCode Down = extendedKey(0x50);
+constexpr KeyCode Insert = extendedKey(0x52);
+constexpr KeyCode Delete = extendedKey(0x53);
+constexpr KeyCode F1 = extendedKey(0x3B);
+constexpr KeyCode AltF4 = extendedKey(0x6B);
+
+// The simulated console's size: the buffer, all of it in the window.
+constexpr int Width = 80;
+constexpr int Height = 25;
+
+// The key a byte of the input types on the console route: the key of its
+// code for Backspace, Tab, Ctrl+Enter, Enter, Esc and the characters 32 to
+// 255; the other low bytes stand for the editing keys and for keys that the
+// editor ignores (0 is the code of an Alt+keypad composition of 256).
+KeyCode keyOfByte(unsigned char byte) {
+    static constexpr KeyCode others[] = {Home,   End,    Left, Right, Up, Down,
+                                         Delete, Insert, F1,   AltF4, 0,  1};
+    if (byte >= 32 || byte == Backspace || byte == Tab || byte == CtrlEnter || byte == Enter ||
+        byte == Esc) {
+        return byte;
+    }
+    return others[byte % std::size(others)];
+}
 
 void showBytes(std::string_view bytes) {
     std::fprintf(stderr, "  %zu bytes:", bytes.size());
@@ -185,7 +230,16 @@ public:
     explicit ReplyModel(const std::string& input, bool console)
         : input_(input), console_(console) {}
 
+    /// Bytes of the input used up, or keys on the console route.
     std::size_t position() const { return position_; }
+    /// What the line editor wrote while the last reply line was typed.
+    const std::string& echo() const { return echo_; }
+    /// The last reply line typed on the console route.
+    const std::string& replyLine() const { return line_; }
+    /// The line's greatest length while it was typed.
+    std::size_t longest() const { return longest_; }
+    /// The bells sounded so far.
+    std::size_t bells() const { return bells_; }
 
     /// Printing a question loses a byte given back on the input stream.
     void printed() { pushedBack_.clear(); }
@@ -193,12 +247,9 @@ public:
     void beginReply() {
         line_.clear();
         linePosition_ = 0;
-        if (!console_) return;
-        // The line as the editor delivers it: up to LF, without the LF and
-        // a CR just before it.
-        while (position_ < input_.size() && input_[position_] != '\n') line_ += input_[position_++];
-        if (position_ < input_.size()) ++position_;
-        if (!line_.empty() && line_.back() == '\r') line_.pop_back();
+        echo_.clear();
+        longest_ = 0;
+        if (console_) editLine();
     }
 
     Cut readItem(ItemKind kind) {
@@ -267,6 +318,58 @@ public:
     }
 
 private:
+    // The line editor: insert mode, the editing keys, and what it writes.
+    // Keys run out into an Enter.
+    void editLine() {
+        std::size_t pos = 0;
+        while (position_ < input_.size()) {
+            const KeyCode key = keyOfByte(static_cast<unsigned char>(input_[position_++]));
+            if (key == Enter || key == CtrlEnter) break;
+            std::size_t deleteCount = 0;
+            std::string piece;
+            if (key == Backspace && pos > 0) {
+                --pos;
+                deleteCount = 1;
+            } else if (key == Delete) {
+                if (pos < line_.size()) {
+                    deleteCount = 1;
+                } else {
+                    ++bells_;
+                }
+            } else if (key == Esc) {
+                pos = 0;
+                deleteCount = line_.size();
+            } else if (key == Tab) {
+                piece.assign(8 - pos % 8, ' ');
+            } else if (key == Home) {
+                pos = 0;
+            } else if (key == End) {
+                pos = line_.size();
+            } else if (key == Left && pos > 0) {
+                --pos;
+            } else if (key == Right && pos < line_.size()) {
+                ++pos;
+            } else if (key == Up && pos >= Width) {
+                pos -= Width;
+            } else if (key == Down && pos + Width <= line_.size()) {
+                pos += Width;
+            } else if (key >= 32 && key <= 255) {
+                piece.assign(1, static_cast<char>(key));
+            }
+            if (deleteCount != 0) {
+                line_.erase(pos, deleteCount);
+                echo_.append(line_, pos);
+                echo_.append(deleteCount, ' ');
+            }
+            if (!piece.empty()) {
+                line_.insert(pos, piece);
+                echo_.append(line_, pos);
+                pos += piece.size();
+            }
+            longest_ = std::max(longest_, line_.size());
+        }
+    }
+
     int next() {
         if (console_) {
             if (linePosition_ == line_.size()) return EndOfInput;
@@ -300,6 +403,9 @@ private:
     std::string line_;
     std::size_t linePosition_ = 0;
     std::vector<int> pushedBack_;
+    std::string echo_;
+    std::size_t longest_ = 0;
+    std::size_t bells_ = 0;
 };
 
 void compareItems(const char* question, const Item& item, const ReplyModel::Cut& expected) {
@@ -317,7 +423,23 @@ void compareItems(const char* question, const Item& item, const ReplyModel::Cut&
 class Dialogue {
 public:
     explicit Dialogue(platform::SimulatedConsole& console)
-        : console_(console), model_(console.standardInput, console.inputIsConsole) {}
+        : console_(console), model_(console.standardInput, console.inputIsConsole) {
+        // The keys are typed one at a time as the editor waits for them.
+        console_.onSleep = [this] {
+            const std::string& input = console_.standardInput;
+            const KeyCode key = keysTyped_ < input.size()
+                                    ? keyOfByte(static_cast<unsigned char>(input[keysTyped_++]))
+                                    : Enter;
+            for (const platform::INPUT_RECORD& record : keyRecords(key)) {
+                console_.pendingInput.push_back(record);
+            }
+        };
+    }
+
+    /// Bytes of the input used up, or keys typed on the console route.
+    std::size_t used() const {
+        return console_.inputIsConsole ? keysTyped_ : console_.inputPosition;
+    }
 
     /// Asks one question and checks the reply; afterEnd says that the input
     /// is used up, so the reply must be empty.
@@ -327,19 +449,21 @@ public:
 
         printText(questionText, true);
         model_.printed();
-        expectedOutput_ += questionText;
-        expectedOutput_ += "\r\n";
+        if (!console_.outputIsConsole) {
+            expectedOutput_ += questionText;
+            expectedOutput_ += "\r\n";
+        }
 
         const std::string_view input = console_.standardInput;
-        const std::size_t before = console_.inputPosition;
+        const std::size_t before = used();
         beginReply();
         model_.beginReply();
-        if (console_.inputIsConsole) expectedOutput_ += "? \r\n";
-        if (console_.inputPosition != model_.position()) {
+        if (used() != model_.position()) {
             fail(console_.inputIsConsole ? "the reply front did not read exactly one line"
                                          : "the reply front read from the input stream",
                  input.substr(before));
         }
+        if (console_.inputIsConsole) checkConsoleReply(input.substr(before));
 
         const ItemKind kind = question == Question::TextReply || question == Question::TextItem
                                   ? ItemKind::TextItem
@@ -387,15 +511,14 @@ public:
             }
         }
 
-        if (console_.inputPosition != model_.position()) {
+        if (used() != model_.position()) {
             std::fprintf(stderr,
                          "reply_fuzzer: a %s read up to byte %zu of the input, the reading rules "
                          "up to byte %zu\n",
-                         questionNames[static_cast<int>(question)], console_.inputPosition,
-                         model_.position());
+                         questionNames[static_cast<int>(question)], used(), model_.position());
             fail("the input from the reply on", input.substr(before));
         }
-        if (before < input.size() && console_.inputPosition == before) {
+        if (before < input.size() && used() == before) {
             std::fprintf(stderr, "reply_fuzzer: a %s used up no input\n",
                          questionNames[static_cast<int>(question)]);
             fail("the input from the reply on", input.substr(before));
@@ -405,9 +528,52 @@ public:
     const std::string& expectedOutput() const { return expectedOutput_; }
 
 private:
+    // The reply line as the editor showed it: on a redirected output the
+    // marker, the echo and the line end; on the screen the question, the
+    // marker and the line in the rows above the cursor.
+    void checkConsoleReply(std::string_view typed) {
+        if (console_.beeps.size() != model_.bells()) {
+            std::fprintf(stderr, "reply_fuzzer: %zu bells, the editor's keys ask for %zu\n",
+                         console_.beeps.size(), model_.bells());
+            fail("the keys from the reply on", typed);
+        }
+        if (console_.cursorInfo.bVisible == 0) fail("the cursor is hidden after a reply", typed);
+        if (!console_.outputIsConsole) {
+            expectedOutput_ += "? " + model_.echo() + "\r\n";
+            return;
+        }
+        // A line whose start scrolled out above the window is edited
+        // blindly from then on; the screen is not checked again.
+        if ((2 + model_.longest()) / Width >= Height) screenChecked_ = false;
+        if (!screenChecked_) return;
+        const std::string shown = "? " + model_.replyLine();
+        const int end = static_cast<int>(shown.size());
+        const int markerRow = console_.cursor.Y - 1 - end / Width;
+        if (console_.cursor.X != 0 || markerRow < 0)
+            fail("the cursor is off the reply line", typed);
+        if (markerRow > 0 && console_.rowText(markerRow - 1) != questionText) {
+            fail("the question is not above the reply line", typed);
+        }
+        for (int i = 0; i < (end / Width + 1) * Width; ++i) {
+            const char expected = i < end ? shown[static_cast<std::size_t>(i)] : ' ';
+            if (console_.cell(i % Width, markerRow + i / Width).Char.AsciiChar != expected) {
+                std::fprintf(stderr,
+                             "reply_fuzzer: cell %d of the reply line shows %02x, not %02x\n", i,
+                             static_cast<unsigned char>(
+                                 console_.cell(i % Width, markerRow + i / Width).Char.AsciiChar),
+                             static_cast<unsigned char>(expected));
+                fail("the keys from the reply on", typed);
+            }
+        }
+        if (!console_.rowText(console_.cursor.Y).empty())
+            fail("the row of the cursor is not blank", typed);
+    }
+
     platform::SimulatedConsole& console_;
     ReplyModel model_;
     std::string expectedOutput_;
+    std::size_t keysTyped_ = 0;
+    bool screenChecked_ = true;
 };
 
 }  // namespace
@@ -440,6 +606,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     platform::SimulatedConsole console;
+    console.recordCalls = false;
     console.inputIsConsole = (routes & 1) != 0;
     console.outputIsConsole = (routes & 2) != 0;
     console.writeLimit = (routes >> 2) & 3;
@@ -451,7 +618,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Every reply uses up at least one byte, so this many always suffice.
     const std::size_t mostReplies = console.standardInput.size();
     std::size_t replies = 0;
-    while (console.inputPosition < console.standardInput.size()) {
+    while (dialogue.used() < console.standardInput.size()) {
         if (replies == mostReplies) fail("the input was not used up", console.standardInput);
         dialogue.ask(questions[replies % static_cast<std::size_t>(count)], false);
         ++replies;

@@ -1,0 +1,77 @@
+// The console route: the screen writer placing a recipe card, and the key
+// translation.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+
+#include "app/recipe_book.h"
+#include "console/keyboard.h"
+#include "platform/platform-simulated.h"
+#include "support/program_state.h"
+
+namespace {
+
+Recipe fullRecipe() {
+    Recipe recipe;
+    recipe.name = "Thirty-spice stew";
+    recipe.ingredientCount = MaxIngredients;
+    for (int j = 1; j <= MaxIngredients; ++j) {
+        recipe.ingredients.push_back(Ingredient{"spice number " + std::to_string(j), j * 5, "g"});
+    }
+    recipe.instructions = "Mix everything and let it simmer for an hour.";
+    return recipe;
+}
+
+// A 30-ingredient card printed on an 80 x 25 console, again and again: the
+// view scrolls on every line once it is full.
+void printCard(benchmark::State& state) {
+    platform::SimulatedConsole console;
+    platform::install(console);
+    resetProgramState();
+    console.outputIsConsole = true;
+    const Recipe recipe = fullRecipe();
+    std::int64_t cells = 0;
+    for (auto _ : state) {
+        console.calls.clear();
+        console.cellRegions.clear();
+        printRecipeCard(recipe);
+        for (const platform::SMALL_RECT& r : console.cellRegions) cells += r.Right - r.Left + 1;
+    }
+    state.SetItemsProcessed(cells);
+    // What one card costs: rows shown, and console calls of each kind.
+    state.counters["rows"] = 8 + MaxIngredients;
+    state.counters["calls"] = static_cast<double>(console.calls.size());
+    for (const char* kind : {"WriteConsoleOutputA", "ScrollConsoleScreenBufferA",
+                             "SetConsoleCursorPosition", "GetConsoleScreenBufferInfo"}) {
+        state.counters[kind] =
+            static_cast<double>(std::count(console.calls.begin(), console.calls.end(), kind));
+    }
+}
+
+void translateKeys(benchmark::State& state) {
+    platform::SimulatedConsole console;
+    platform::install(console);
+    resetProgramState();
+    // A letter, a grey cursor key, a function key with Shift, and Ctrl+Right.
+    const ConsoleKeyEvent events[] = {
+        {1, 1, 'A', 0x1E, {'a'}, 0},
+        {1, 1, 0x24, 0x47, {0}, 0x0100},
+        {1, 1, 0x70, 0x3B, {0}, 0x0010},
+        {1, 1, 0x27, 0x4D, {0}, 0x0108},
+    };
+    std::int64_t keys = 0;
+    for (auto _ : state) {
+        for (const ConsoleKeyEvent& event : events) {
+            benchmark::DoNotOptimize(translateKeyEvent(event));
+        }
+        keys += 4;
+    }
+    state.SetItemsProcessed(keys);
+}
+
+}  // namespace
+
+BENCHMARK(printCard);
+BENCHMARK(translateKeys);

@@ -1,0 +1,55 @@
+# Install rules and release packages: a .deb and a .tar.gz of the native build, a .zip of the
+# Windows build. The version is the project's.
+include(GNUInstallDirs)
+
+set(RECIPE_BOOK_DOC_DIR ${CMAKE_INSTALL_DATADIR}/doc/recipe-book)
+
+if(WIN32)
+  # The .zip holds the program and its documents side by side.
+  install(TARGETS recipe-book RUNTIME DESTINATION .)
+  install(FILES README.md LICENSE DESTINATION .)
+else()
+  install(TARGETS recipe-book RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  # Debian wants manual pages and changelogs compressed, reproducibly (-n: no name, no time).
+  find_program(RECIPE_BOOK_GZIP gzip REQUIRED)
+  set(man_page ${CMAKE_CURRENT_BINARY_DIR}/recipe-book.1.gz)
+  set(changelog ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz)
+  add_custom_command(OUTPUT ${man_page}
+    COMMAND ${RECIPE_BOOK_GZIP} -9n -c ${PROJECT_SOURCE_DIR}/doc/recipe-book.1 > ${man_page}
+    DEPENDS doc/recipe-book.1 VERBATIM)
+  add_custom_command(OUTPUT ${changelog}
+    COMMAND ${RECIPE_BOOK_GZIP} -9n -c ${PROJECT_SOURCE_DIR}/doc/debian/changelog > ${changelog}
+    DEPENDS doc/debian/changelog VERBATIM)
+  add_custom_target(recipe_book_docs ALL DEPENDS ${man_page} ${changelog})
+  install(FILES ${man_page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  install(FILES README.md LICENSE doc/debian/copyright ${changelog}
+          DESTINATION ${RECIPE_BOOK_DOC_DIR})
+endif()
+
+set(CPACK_PACKAGE_NAME recipe-book)
+set(CPACK_PACKAGE_VENDOR "The recipe book developers")
+set(CPACK_PACKAGE_CONTACT "The recipe book developers <recipe-book@example.org>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "interactive console recipe book")
+# Lines of at most 80 characters, as a Debian description wants them.
+string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
+  "One person types recipes in (a name, up to 30 ingredients with their amounts"
+  "and measurement units, and the preparation instructions) and then looks them"
+  "up by number, within one run. Replies are typed into a line editor on a"
+  "terminal, or read from standard input when it is a file or a pipe."
+  "Everything lives in memory: no files, no options, no settings.")
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_PACKAGE_CHECKSUM SHA256)
+
+if(WIN32)
+  set(CPACK_GENERATOR ZIP)
+  set(CPACK_SYSTEM_NAME win64)
+else()
+  set(CPACK_GENERATOR "DEB;TGZ")
+  set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+  set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+  set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+endif()
+
+include(CPack)

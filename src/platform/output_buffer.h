@@ -1,0 +1,40 @@
+// Output gathered for a byte stream and handed to the system in large writes.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <utility>
+#include <vector>
+
+namespace platform {
+
+/// Gathers the bytes written to a stream that is no console and hands them on
+/// in large writes. The bytes come out exactly as written, in order. The
+/// layer that owns it flushes before anything may wait: before a read that
+/// may block, before a sleep or a console call, and at exit.
+class OutputBuffer {
+public:
+    /// Writes bytes to the stream; false on failure. The count written may be
+    /// short of the length, and 0 counts as a failure.
+    using Sink = std::function<bool(const char* bytes, std::size_t length, std::size_t* written)>;
+
+    static constexpr std::size_t Capacity = std::size_t{1} << 16;
+
+    explicit OutputBuffer(Sink stream) : sink(std::move(stream)) { gathered.reserve(Capacity); }
+
+    /// Gathers the bytes, handing on what was gathered whenever the buffer is
+    /// full.
+    void write(const char* bytes, std::size_t length);
+
+    /// Hands every gathered byte on, going on after a short write; a failed
+    /// write drops the bytes not yet written, as an unbuffered write would.
+    void flush();
+
+    bool empty() const { return gathered.empty(); }
+
+private:
+    Sink sink;
+    std::vector<char> gathered;
+};
+
+}  // namespace platform

@@ -1,0 +1,99 @@
+#include "platform/output_buffer.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using platform::OutputBuffer;
+
+// A stream that takes at most `limit` bytes a write (0: all), and fails the
+// writes whose numbers (from 1) are listed.
+struct Stream {
+    std::string bytes;
+    std::size_t limit = 0;
+    std::vector<int> failing;
+    int writes = 0;
+
+    OutputBuffer::Sink sink() {
+        return [this](const char* data, std::size_t length, std::size_t* written) {
+            ++writes;
+            *written = 0;
+            for (const int n : failing) {
+                if (n == writes) return false;
+            }
+            *written = limit != 0 && limit < length ? limit : length;
+            bytes.append(data, *written);
+            return true;
+        };
+    }
+};
+
+TEST(OutputBuffer, GathersUntilFlushedAndKeepsTheOrder) {
+    Stream stream;
+    OutputBuffer out(stream.sink());
+    out.write("How many?", 9);
+    out.write("\r\n", 2);
+    EXPECT_EQ(stream.writes, 0);
+    out.flush();
+    EXPECT_EQ(stream.writes, 1);
+    EXPECT_EQ(stream.bytes, "How many?\r\n");
+    out.flush();
+    EXPECT_EQ(stream.writes, 1) << "nothing gathered, nothing written";
+}
+
+TEST(OutputBuffer, AFullBufferIsHandedOnInOneWrite) {
+    Stream stream;
+    OutputBuffer out(stream.sink());
+    std::string text;
+    for (std::size_t i = 0; i < OutputBuffer::Capacity * 2 + 5; ++i) {
+        text += static_cast<char>(i * 7);
+    }
+    out.write(text.data(), 3);
+    out.write(text.data() + 3, text.size() - 3);
+    EXPECT_EQ(stream.writes, 2);
+    EXPECT_EQ(stream.bytes.size(), OutputBuffer::Capacity * 2);
+    out.flush();
+    EXPECT_EQ(stream.bytes, text);
+}
+
+TEST(OutputBuffer, AShortWriteGoesOnWhereItStopped) {
+    Stream stream;
+    stream.limit = 4;
+    OutputBuffer out(stream.sink());
+    out.write("Recipe name?\r\n", 14);
+    out.flush();
+    EXPECT_EQ(stream.bytes, "Recipe name?\r\n");
+    EXPECT_EQ(stream.writes, 4);
+}
+
+TEST(OutputBuffer, AFailedWriteDropsTheRestAndTheNextStartsAfresh) {
+    Stream stream;
+    stream.limit = 3;
+    stream.failing = {2};
+    OutputBuffer out(stream.sink());
+    out.write("abcdefgh", 8);
+    out.flush();
+    EXPECT_EQ(stream.bytes, "abc");
+    EXPECT_TRUE(out.empty());
+    out.write("ij", 2);
+    out.flush();
+    EXPECT_EQ(stream.bytes, "abcij");
+}
+
+TEST(OutputBuffer, AWriteThatTakesNothingCountsAsFailed) {
+    Stream stream;
+    OutputBuffer out([&stream](const char*, std::size_t, std::size_t* written) {
+        ++stream.writes;
+        *written = 0;
+        return true;
+    });
+    out.write("abc", 3);
+    out.flush();
+    EXPECT_EQ(stream.writes, 1);
+    EXPECT_TRUE(out.empty());
+}
+
+}  // namespace
