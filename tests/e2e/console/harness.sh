@@ -20,6 +20,7 @@ console_input_fd=""    # the write end of the pane's piped standard input, when 
 console_pane_pid=""    # the pane's first process, which leads the process group of the program
 console_pane_tty=""    # the pane's terminal device
 console_echo_off=""    # set once the pane's terminal no longer echoes typed keys
+console_program=()     # the command that starts the program in the pane
 console_width=0 console_height=0
 
 fail() {
@@ -27,9 +28,12 @@ fail() {
     exit 1
 }
 
-# console_init TMUX WORK_DIR: empties WORK_DIR and arranges the teardown for every way out.
+# console_init TMUX WORK_DIR PROGRAM [ARG...]: the program's command for console_start; empties
+# WORK_DIR and arranges the teardown for every way out.
 console_init() {
     console_tmux=$1 console_work=$2
+    shift 2
+    console_program=("$@")
     rm -rf "$console_work"
     mkdir -p "$console_work" || fail "cannot create $console_work"
     console_socket="recipe-book-e2e.$$.$RANDOM"
@@ -57,13 +61,12 @@ tmux_() {
     "$console_tmux" -L "$console_socket" "$@"
 }
 
-# console_start WIDTH HEIGHT INPUT PROGRAM [ARG...]
-# Starts PROGRAM in a fresh WIDTH x HEIGHT pane. INPUT is "keyboard" (standard input is the
+# console_start WIDTH HEIGHT INPUT
+# Starts the program in a fresh WIDTH x HEIGHT pane. INPUT is "keyboard" (standard input is the
 # pane), "pipe" (a pipe that console_feed writes into) or a file that standard input reads.
 console_start() {
     console_width=$1 console_height=$2
     local input=$3 piped=""
-    shift 3
     if [ "$input" = pipe ]; then
         mkfifo "$console_work/input" || fail "cannot create the input pipe"
         input=$console_work/input piped=yes
@@ -71,7 +74,7 @@ console_start() {
 
     local command
     printf -v command '%q ' bash "$(dirname "${BASH_SOURCE[0]}")/runner.sh" \
-        "$console_work/status" "$console_work/stderr.log" "$input" "$@"
+        "$console_work/status" "$console_work/stderr.log" "$input" "${console_program[@]}"
     # No configuration file: only the server's defaults count. The server keeps this
     # environment, so the program sees it too.
     LANG=C.UTF-8 LC_ALL=C.UTF-8 tmux_ -f /dev/null new-session -d -s e2e \
@@ -153,9 +156,9 @@ console_end() {
     console_send -H 1b 5b 46
 }
 
-# console_screen: the pane's text, one line per row, trailing blanks and trailing empty rows
-# left out (a blank pane gives nothing).
-console_screen() {
+# console_text: the pane's rows that hold anything, up to the last such row, without trailing
+# blanks (a blank pane gives nothing).
+console_text() {
     tmux_ capture-pane -p -t e2e |
         LC_ALL=C awk '{ sub(/[ \t]+$/, ""); row[NR] = $0; if ($0 != "") last = NR }
                       END { for (i = 1; i <= last; i++) print row[i] }'
@@ -166,6 +169,15 @@ console_cursor() {
     tmux_ display -p -t e2e '#{cursor_x},#{cursor_y}'
 }
 
+# console_screen: the whole pane as the expected screens hold it: every row without its
+# trailing blanks, then the line "cursor X,Y".
+console_screen() {
+    tmux_ capture-pane -p -t e2e |
+        LC_ALL=C awk -v height="$console_height" '{ sub(/[ \t]+$/, "") } NR <= height { print }
+                      END { for (; NR < height; NR++) print "" }'
+    echo "cursor $(console_cursor)"
+}
+
 # console_wait_for DESCRIPTION COMMAND...: runs COMMAND every 100 ms until it succeeds; fails the
 # test with DESCRIPTION and the screen when console_timeout seconds pass first.
 console_wait_for() {
@@ -174,7 +186,7 @@ console_wait_for() {
     local deadline=$((SECONDS + console_timeout))
     until "$@"; do
         if [ "$SECONDS" -ge "$deadline" ]; then
-            echo "the screen (cursor at $(console_cursor)):"
+            echo "the screen:"
             console_screen | sed 's/^/| /'
             fail "waited ${console_timeout}s for $description"
         fi
@@ -185,7 +197,7 @@ console_wait_for() {
 console_bottom_is() {
     local expected actual
     expected=$(printf '%s\n' "$@")
-    actual=$(console_screen | tail -n "$#")
+    actual=$(console_text | tail -n "$#")
     [ "$actual" = "$expected" ]
 }
 
@@ -213,8 +225,9 @@ console_screen_is() {
     cmp -s "$1" "$console_work/screen.actual"
 }
 
-# console_expect_screen EXPECTED_FILE: waits until the screen is exactly the file's lines, byte
-# for byte; on time-out shows the difference. The last screen read stays in the work directory.
+# console_expect_screen EXPECTED_FILE: waits until the screen (console_screen) is exactly the
+# file, byte for byte; on time-out shows the difference. The last screen read stays in the work
+# directory.
 console_expect_screen() {
     local expected=$1
     [ -f "$expected" ] || fail "missing: $expected"
@@ -229,19 +242,14 @@ console_expect_screen() {
     done
 }
 
-# console_expect_blank: waits until no cell of the pane shows anything.
+# console_expect_blank: waits until no cell of the pane shows anything and the cursor stands on
+# the top-left cell.
 console_expect_blank() {
-    : >"$console_work/screen.blank"
+    {
+        for ((row = 0; row < console_height; row++)); do echo; done
+        echo "cursor 0,0"
+    } >"$console_work/screen.blank"
     console_expect_screen "$console_work/screen.blank"
-}
-
-console_cursor_is() {
-    [ "$(console_cursor)" = "$1" ]
-}
-
-# console_expect_cursor X,Y: waits until the cursor stands on that cell (counted from 0).
-console_expect_cursor() {
-    console_wait_for "the cursor at $1" console_cursor_is "$1"
 }
 
 console_has_ended() {
