@@ -47,13 +47,13 @@ console_teardown() {
         console_input_fd=""
     fi
     "$console_tmux" -L "$console_socket" kill-server >/dev/null 2>&1
-    if [ -n "$console_socket_path" ]; then
-        rm -f "$console_socket_path"
-    fi
     # The pane's processes get SIGHUP from that, but a program still starting up may outlive
     # it: end whatever is left of the pane's process group.
     if [ -n "$console_pane_pid" ]; then
         kill -KILL -- "-$console_pane_pid" 2>/dev/null
+    fi
+    if [ -n "$console_socket_path" ]; then
+        rm -f "$console_socket_path"
     fi
 }
 
@@ -63,7 +63,7 @@ tmux_() {
 
 # console_start WIDTH HEIGHT INPUT
 # Starts the program in a fresh WIDTH x HEIGHT pane. INPUT is "keyboard" (standard input is the
-# pane), "pipe" (a pipe that console_feed writes into) or a file that standard input reads.
+# pane), "pipe" (a pipe that console_feed_file writes into) or a file that standard input reads.
 console_start() {
     console_width=$1 console_height=$2
     local input=$3 piped=""
@@ -96,12 +96,6 @@ console_start() {
         # the input when the test closes it.
         exec {console_input_fd}<>"$console_work/input"
     fi
-}
-
-# console_feed TEXT: writes TEXT, with its backslash escapes (\n), into the piped standard input.
-console_feed() {
-    [ -n "$console_input_fd" ] || fail "console_feed needs the input \"pipe\""
-    printf '%b' "$1" >&"$console_input_fd"
 }
 
 # console_feed_file FILE: writes the bytes of FILE into the piped standard input.
@@ -245,6 +239,7 @@ console_expect_screen() {
 # console_expect_blank: waits until no cell of the pane shows anything and the cursor stands on
 # the top-left cell.
 console_expect_blank() {
+    local row
     {
         for ((row = 0; row < console_height; row++)); do echo; done
         echo "cursor 0,0"
