@@ -35,49 +35,49 @@ bool SimulatedConsole::raiseCtrlEvent(DWORD type) {
 }
 
 HANDLE SimulatedConsole::GetStdHandle(DWORD stdHandle) {
-    calls.emplace_back("GetStdHandle");
+    record("GetStdHandle");
     if (stdHandle == STD_INPUT_HANDLE) return inputHandle;
     if (stdHandle == STD_OUTPUT_HANDLE) return outputHandle;
     return nullptr;
 }
 
 BOOL SimulatedConsole::GetConsoleMode(HANDLE console, DWORD* mode) {
-    calls.emplace_back("GetConsoleMode");
+    record("GetConsoleMode");
     if (!isInput(console) && !isOutput(console)) return 0;
     *mode = isInput(console) ? inputMode : 0x0003;
     return 1;
 }
 
 BOOL SimulatedConsole::SetConsoleMode(HANDLE console, DWORD mode) {
-    calls.emplace_back("SetConsoleMode");
+    record("SetConsoleMode");
     if (!isInput(console)) return 0;
     inputMode = mode;
     return 1;
 }
 
 BOOL SimulatedConsole::GetConsoleScreenBufferInfo(HANDLE output, CONSOLE_SCREEN_BUFFER_INFO* info) {
-    calls.emplace_back("GetConsoleScreenBufferInfo");
+    record("GetConsoleScreenBufferInfo");
     if (!isOutput(output) || stateFails) return 0;
     *info = CONSOLE_SCREEN_BUFFER_INFO{size, cursor, attribute, window, size};
     return 1;
 }
 
 BOOL SimulatedConsole::GetConsoleCursorInfo(HANDLE output, CONSOLE_CURSOR_INFO* info) {
-    calls.emplace_back("GetConsoleCursorInfo");
+    record("GetConsoleCursorInfo");
     if (!isOutput(output)) return 0;
     *info = cursorInfo;
     return 1;
 }
 
 BOOL SimulatedConsole::SetConsoleCursorInfo(HANDLE output, const CONSOLE_CURSOR_INFO* info) {
-    calls.emplace_back("SetConsoleCursorInfo");
+    record("SetConsoleCursorInfo");
     if (!isOutput(output) || info->dwSize < 1 || info->dwSize > 100) return 0;
     cursorInfo = *info;
     return 1;
 }
 
 BOOL SimulatedConsole::SetConsoleCursorPosition(HANDLE output, COORD position) {
-    calls.emplace_back("SetConsoleCursorPosition");
+    record("SetConsoleCursorPosition");
     if (!isOutput(output) || !inBuffer(position.X, position.Y)) return 0;
     cursor = position;
     return 1;
@@ -85,7 +85,7 @@ BOOL SimulatedConsole::SetConsoleCursorPosition(HANDLE output, COORD position) {
 
 BOOL SimulatedConsole::WriteConsoleOutputA(HANDLE output, const CHAR_INFO* source, COORD sourceSize,
                                            COORD sourceOrigin, SMALL_RECT* region) {
-    calls.emplace_back("WriteConsoleOutputA");
+    record("WriteConsoleOutputA");
     cellRegions.push_back(*region);
     if (!isOutput(output) || cellWritesFail) return 0;
     const int left = std::max<int>(region->Left, 0);
@@ -109,7 +109,7 @@ BOOL SimulatedConsole::WriteConsoleOutputA(HANDLE output, const CHAR_INFO* sourc
 BOOL SimulatedConsole::ScrollConsoleScreenBufferA(HANDLE output, const SMALL_RECT* source,
                                                   const SMALL_RECT* clip, COORD destination,
                                                   const CHAR_INFO* fill) {
-    calls.emplace_back("ScrollConsoleScreenBufferA");
+    record("ScrollConsoleScreenBufferA");
     if (!isOutput(output) || clip != nullptr) return 0;
     const int left = std::max<int>(source->Left, 0);
     const int top = std::max<int>(source->Top, 0);
@@ -118,34 +118,38 @@ BOOL SimulatedConsole::ScrollConsoleScreenBufferA(HANDLE output, const SMALL_REC
     if (left > right || top > bottom) return 0;
     // Take the source out, leave the fill cell behind, then put the source
     // down at the destination: the destination wins where the two overlap.
-    std::vector<CHAR_INFO> moved;
-    for (int y = top; y <= bottom; ++y) {
-        for (int x = left; x <= right; ++x) {
-            moved.push_back(cell(x, y));
-            cell(x, y) = *fill;
-        }
+    const int width = right - left + 1;
+    const int height = bottom - top + 1;
+    std::vector<CHAR_INFO> moved(static_cast<std::size_t>(width) *
+                                 static_cast<std::size_t>(height));
+    for (int y = 0; y < height; ++y) {
+        CHAR_INFO* row = &cell(left, top + y);
+        std::copy_n(row, width, moved.begin() + y * width);
+        std::fill_n(row, width, *fill);
     }
     const int dx = destination.X + (left - source->Left);
     const int dy = destination.Y + (top - source->Top);
-    std::size_t i = 0;
-    for (int y = 0; y <= bottom - top; ++y) {
-        for (int x = 0; x <= right - left; ++x, ++i) {
-            if (inBuffer(dx + x, dy + y)) cell(dx + x, dy + y) = moved[i];
-        }
+    // The part of each moved row that lands inside the buffer.
+    const int first = std::max(0, -dx);
+    const int last = std::min(width, size.X - dx);
+    for (int y = 0; y < height && first < last; ++y) {
+        if (dy + y < 0 || dy + y >= size.Y) continue;
+        std::copy(moved.begin() + y * width + first, moved.begin() + y * width + last,
+                  &cell(dx + first, dy + y));
     }
     return 1;
 }
 
 BOOL SimulatedConsole::FillConsoleOutputAttribute(HANDLE output, WORD value, DWORD length,
                                                   COORD first, DWORD* written) {
-    calls.emplace_back("FillConsoleOutputAttribute");
+    record("FillConsoleOutputAttribute");
     return fillCells(output, length, first, written,
                      [value](CHAR_INFO& c) { c.Attributes = value; });
 }
 
 BOOL SimulatedConsole::FillConsoleOutputCharacterA(HANDLE output, char character, DWORD length,
                                                    COORD first, DWORD* written) {
-    calls.emplace_back("FillConsoleOutputCharacterA");
+    record("FillConsoleOutputCharacterA");
     return fillCells(output, length, first, written,
                      [character](CHAR_INFO& c) { c.Char.AsciiChar = character; });
 }
@@ -163,7 +167,7 @@ BOOL SimulatedConsole::fillCells(HANDLE output, DWORD length, COORD first, DWORD
 }
 
 BOOL SimulatedConsole::SetConsoleWindowInfo(HANDLE output, BOOL absolute, const SMALL_RECT* rect) {
-    calls.emplace_back("SetConsoleWindowInfo");
+    record("SetConsoleWindowInfo");
     if (!isOutput(output)) return 0;
     SMALL_RECT next = *rect;
     if (!absolute) {
@@ -182,7 +186,7 @@ BOOL SimulatedConsole::SetConsoleWindowInfo(HANDLE output, BOOL absolute, const 
 
 BOOL SimulatedConsole::PeekConsoleInputA(HANDLE input, INPUT_RECORD* records, DWORD length,
                                          DWORD* count) {
-    calls.emplace_back("PeekConsoleInputA");
+    record("PeekConsoleInputA");
     *count = 0;
     if (!isInput(input)) return 0;
     for (; *count < length && *count < pendingInput.size(); ++*count) {
@@ -193,7 +197,7 @@ BOOL SimulatedConsole::PeekConsoleInputA(HANDLE input, INPUT_RECORD* records, DW
 
 BOOL SimulatedConsole::ReadConsoleInputA(HANDLE input, INPUT_RECORD* records, DWORD length,
                                          DWORD* count) {
-    calls.emplace_back("ReadConsoleInputA");
+    record("ReadConsoleInputA");
     *count = 0;
     // The real function waits for an event; the simulation refuses instead
     // of hanging a test.
@@ -206,7 +210,7 @@ BOOL SimulatedConsole::ReadConsoleInputA(HANDLE input, INPUT_RECORD* records, DW
 }
 
 BOOL SimulatedConsole::SetConsoleCtrlHandler(PHANDLER_ROUTINE handler, BOOL add) {
-    calls.emplace_back("SetConsoleCtrlHandler");
+    record("SetConsoleCtrlHandler");
     if (add) {
         ctrlHandlers.push_back(handler);
         return 1;
@@ -218,7 +222,7 @@ BOOL SimulatedConsole::SetConsoleCtrlHandler(PHANDLER_ROUTINE handler, BOOL add)
 }
 
 BOOL SimulatedConsole::WriteFile(HANDLE file, const void* bytes, DWORD length, DWORD* written) {
-    calls.emplace_back("WriteFile");
+    record("WriteFile");
     *written = 0;
     if (file != outputHandle || writesFail) return 0;
     const DWORD count = writeLimit != 0 ? std::min(length, writeLimit) : length;
@@ -228,20 +232,20 @@ BOOL SimulatedConsole::WriteFile(HANDLE file, const void* bytes, DWORD length, D
 }
 
 void SimulatedConsole::Sleep(DWORD milliseconds) {
-    calls.emplace_back("Sleep");
+    record("Sleep");
     clock += milliseconds;
     if (onSleep) onSleep();
 }
 
 BOOL SimulatedConsole::Beep(DWORD frequency, DWORD duration) {
-    calls.emplace_back("Beep");
+    record("Beep");
     beeps.push_back(Tone{frequency, duration, clock});
     clock += duration;
     return 1;
 }
 
 UINT SimulatedConsole::MapVirtualKeyA(UINT code, UINT mapType) {
-    calls.emplace_back("MapVirtualKeyA");
+    record("MapVirtualKeyA");
     if (mapType != MAPVK_VK_TO_CHAR) return 0;
     // The US layout: the unshifted character of a virtual key, letters in
     // upper case.
@@ -282,18 +286,18 @@ std::size_t SimulatedConsole::fread(void* buffer, std::size_t itemSize, std::siz
 }
 
 int SimulatedConsole::atexit(ExitAction action) {
-    calls.emplace_back("atexit");
+    record("atexit");
     exitActions.push_back(action);
     return 0;
 }
 
 void SimulatedConsole::exit(int status) {
-    calls.emplace_back("exit");
+    record("exit");
     exitStatus = status;
     while (!exitActions.empty()) {
         const ExitAction action = exitActions.back();
         exitActions.pop_back();
-        calls.push_back("exit action " + std::to_string(exitActions.size() + 1));
+        if (recordCalls) calls.push_back("exit action " + std::to_string(exitActions.size() + 1));
         action();
     }
     throw SimulatedExit{status};

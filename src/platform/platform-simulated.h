@@ -66,6 +66,7 @@ public:
     /// Every call but fread, by name; "exit action N" where exit runs the
     /// action registered N-th.
     std::vector<std::string> calls;
+    bool recordCalls = true;  ///< false keeps the call log empty, for speed
     /// The target region of every WriteConsoleOutputA, as it was passed.
     std::vector<SMALL_RECT> cellRegions;
     std::vector<ExitAction> exitActions;
@@ -110,6 +111,9 @@ public:
     [[noreturn]] void exit(int status) override;
 
 private:
+    void record(const char* name) {
+        if (recordCalls) calls.emplace_back(name);
+    }
     bool isOutput(HANDLE handle) const { return outputIsConsole && handle == outputHandle; }
     bool isInput(HANDLE handle) const { return inputIsConsole && handle == inputHandle; }
     BOOL fillCells(HANDLE output, DWORD length, COORD first, DWORD* written,

@@ -606,6 +606,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     platform::SimulatedConsole console;
+    console.recordCalls = false;
     console.inputIsConsole = (routes & 1) != 0;
     console.outputIsConsole = (routes & 2) != 0;
     console.writeLimit = (routes >> 2) & 3;

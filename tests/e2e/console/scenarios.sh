@@ -1,0 +1,163 @@
+# The scenarios of the program in a terminal. Each scenario_NAME function passes or fails the
+# test; the program's command was given to console_init. Sourced by run.sh after harness.sh.
+#
+# An expected screen holds every row of the pane without its trailing blanks, then the line
+# "cursor X,Y" (counted from 0, from the pane's top-left cell). Like a person at the keyboard, a
+# scenario types a reply only once its question and the reply marker are on the screen.
+# shellcheck shell=bash disable=SC2154  # console_work, console_status come from harness.sh
+
+screens=$(dirname "${BASH_SOURCE[0]}")/screens
+
+q_recipes="How many recipes do you wish to input?"
+q_name="Recipe name?"
+q_count="How many ingredients in the ingredients list?"
+q_ingredient="What is the ingredient?"
+q_amount="How much of the ingredient?  Do not include the units indicator."
+q_units="What measurement units is this ingredient measured in?"
+q_instructions="Now enter preparation instructions.  Do not press Enter until you're done."
+q_view="Which recipe ID number would you like to see?  Press 0 to exit."
+closing="Press any key to exit..."
+
+# scenario_pane INPUT EXPECTED WIDTH HEIGHT: standard input piped, standard output the pane, so
+# that the program prints the whole dialogue onto the screen itself. Every line of INPUT but the
+# last goes in; once the program waits for the last reply, the pane must be EXPECTED. After the
+# last line the program does not wait for a key: it clears the pane and ends with status 0.
+scenario_pane() {
+    local input=$1 expected=$2
+    console_start "$3" "$4" pipe
+    head -n -1 "$input" >"$console_work/first-lines"
+    tail -n 1 "$input" >"$console_work/last-line"
+    console_feed_file "$console_work/first-lines"
+    console_expect_screen "$expected"
+    console_feed_file "$console_work/last-line"
+    console_close_input
+    console_expect_status 0
+    console_expect_blank
+}
+
+# The end with standard input the keyboard: the program waits at the closing line until a key
+# comes, then clears the pane and ends with status 0. With an expected screen the screen at the
+# closing line is checked too: the questions and the replies typed behind their markers.
+end_after_key() {
+    local expected=$1
+    console_start 80 25 keyboard
+    console_answer "$q_recipes" 0
+    console_answer "$q_view" 0
+    console_wait_bottom "$closing"
+    if [ -n "$expected" ]; then
+        console_expect_screen "$expected"
+    fi
+    console_expect_running 1
+    console_keys x
+    console_expect_status 0
+    console_expect_blank
+}
+
+scenario_key_wait_end() {
+    end_after_key ""
+}
+
+scenario_typed_end() {
+    end_after_key "$screens/typed_end.txt"
+}
+
+# typed_example WIDTH HEIGHT: the example dialogue typed key by key: one recipe with one
+# ingredient, one look-up. The screen after the card shows each question, the marker with the
+# reply typed behind it, the echo lines and the card, and the cursor after the last marker.
+typed_example() {
+    local width=$1 height=$2
+    console_start "$width" "$height" keyboard
+    console_answer "$q_recipes" 1
+    console_answer "$q_name" Pancakes
+    console_answer "$q_count" 1
+    console_answer "$q_ingredient" flour
+    console_answer "$q_amount" 2
+    console_answer "$q_units" cups
+    console_answer "$q_instructions" "Mix and fry."
+    console_answer "$q_view" 1
+    console_expect_screen "$screens/typed_example.${width}x${height}.txt"
+}
+
+# In a pane of 30 rows the whole dialogue fits.
+scenario_typed_example_100x30() {
+    typed_example 100 30
+}
+
+# In a pane of 25 rows it does not: its first rows have scrolled away.
+scenario_typed_example_80x25() {
+    typed_example 80 25
+}
+
+# Replies edited with the editing keys before Enter; the card shows what the edits left.
+scenario_typed_edit_keys() {
+    console_start 80 25 keyboard
+    console_answer "$q_recipes" 1
+
+    console_wait_prompt "$q_name"
+    console_type "Pamcakes!"
+    console_keys BSpace Left Left Left Left Left BSpace # "Pa|cakes"
+    console_type n                                      # "Pan|cakes"
+    console_home
+    console_keys DC # "|ancakes"
+    console_type P  # "P|ancakes"
+    console_keys Right Right Right Right Right Right DC # "Pancake|"
+    console_home
+    console_end
+    console_type " stack"
+    console_wait_bottom "? Pancake stack"
+    console_keys Enter
+
+    console_answer "$q_count" 1
+    # Characters of the upper half of the code page, typed as the terminal's UTF-8.
+    console_answer "$q_ingredient" "crème fraîche"
+    console_answer "$q_amount" 2
+    console_answer "$q_units" spoons
+
+    console_wait_prompt "$q_instructions"
+    console_type "Mixfry."
+    console_keys Left Left Left Left Tab # "Mix" and 5 blanks to line position 8
+    console_wait_bottom "? Mix     fry."
+    console_keys Enter
+
+    console_answer "$q_view" 1
+    console_expect_screen "$screens/typed_edit_keys.txt"
+}
+
+# A reply longer than the pane is wide wraps onto the next row and is edited across the row
+# boundary: text put in front of it pushes the whole rest along both rows, Down moves one pane
+# width further into the line, and Backspace there pulls the rest back across the boundary.
+scenario_typed_long_reply() {
+    local typed="toast two slices of bread until golden then spread them thinly with butter and"
+    typed+=" hhoney and serve."
+    console_start 80 25 keyboard
+    console_answer "$q_recipes" 1
+    console_answer "$q_name" Toast
+    console_answer "$q_count" 0
+    console_wait_prompt "$q_instructions"
+    console_type "$typed"
+    console_wait_bottom "? ${typed:0:78}" "${typed:78}"
+    console_home
+    console_type "Now "
+    console_keys Down BSpace End
+    console_wait_bottom \
+        "? Now toast two slices of bread until golden then spread them thinly with butter" \
+        " and honey and serve."
+    console_keys Enter
+    console_answer "$q_view" 1
+    console_expect_screen "$screens/typed_long_reply.txt"
+}
+
+# Ctrl+C in the middle of a reply ends the process at once: no closing line, no clearing, the
+# screen stays as it was. (Wine reports exit status 0 for it, a terminal 130; neither is checked.)
+scenario_typed_ctrl_c() {
+    console_start 80 25 keyboard
+    console_answer "$q_recipes" 2
+    console_answer "$q_name" Pancakes
+    console_wait_prompt "$q_count"
+    console_type 3
+    console_expect_screen "$screens/typed_ctrl_c.txt"
+    console_keys C-c
+    console_wait_exit
+    echo "exit status after Ctrl+C: $console_status"
+    console_expect_screen "$screens/typed_ctrl_c.txt"
+}
