@@ -129,7 +129,11 @@ bool TerminalInput::pump(int timeout) {
             readable = got < 0 && errno == EAGAIN;
             break;
         }
-        decoder_.feed(std::string_view(bytes, static_cast<std::size_t>(got)), now());
+        // A lone Esc whose wait ran out before these bytes were read is the
+        // Esc key, not Alt with them: a terminal sends an Alt chord at once.
+        const KeyDecoder::Time readAt = now();
+        decoder_.expire(readAt);
+        decoder_.feed(std::string_view(bytes, static_cast<std::size_t>(got)), readAt);
         timeout = 0;
     }
     decoder_.expire(now());
