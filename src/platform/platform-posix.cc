@@ -8,7 +8,6 @@
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <ctime>
 #include <string_view>
 
@@ -19,6 +18,7 @@
 #include <unistd.h>
 
 #include "platform/console_signals.h"
+#include "platform/standard_input.h"
 #include "platform/terminal_input.h"
 #include "platform/terminal_output.h"
 #include "platform/us_keyboard.h"
@@ -57,45 +57,6 @@ bool sameTerminal(int a, int b) {
 constexpr KeyDecoder::Time ReportWait{200};
 
 constexpr std::string_view CursorQuery = "\x1b[6n";
-
-// Standard input read from its descriptor through a buffer of its own. An
-// empty buffer always means a new read: end of input is not remembered, so
-// input that arrives after an end of file (a pipe opened by a new writer, a
-// file that grew) is read like any other.
-class StandardInput {
-public:
-    explicit StandardInput(int fd) : fd_(fd) {}
-
-    std::size_t read(unsigned char* bytes, std::size_t length) {
-        std::size_t delivered = 0;
-        while (delivered < length) {
-            if (next_ == end_ && !refill()) break;
-            const std::size_t count = std::min(length - delivered, end_ - next_);
-            std::memcpy(bytes + delivered, buffer_ + next_, count);
-            next_ += count;
-            delivered += count;
-        }
-        return delivered;
-    }
-
-private:
-    bool refill() {
-        for (;;) {
-            const ssize_t count = ::read(fd_, buffer_, sizeof buffer_);
-            if (count > 0) {
-                next_ = 0;
-                end_ = static_cast<std::size_t>(count);
-                return true;
-            }
-            if (count == 0 || errno != EINTR) return false;
-        }
-    }
-
-    int fd_;
-    unsigned char buffer_[4096];
-    std::size_t next_ = 0;
-    std::size_t end_ = 0;
-};
 
 class PosixPlatform final : public Platform {
 public:

@@ -102,8 +102,9 @@ bool TerminalScreen::scroll(const SMALL_RECT& source, const SMALL_RECT* clip, CO
     const Rect from = clipped(source);
     if (from.empty()) return false;
     const Rect within = clip != nullptr ? clipped(*clip) : Rect{0, 0, width_ - 1, height_ - 1};
-    const int dx = destination.X + (from.left - source.Left) - from.left;
-    const int dy = destination.Y + (from.top - source.Top) - from.top;
+    // How far every cell of the source moves.
+    const int dx = destination.X - source.Left;
+    const int dy = destination.Y - source.Top;
 
     // Take the source out, leave the fill cell behind, then put the source
     // down at the destination: the destination wins where the two overlap.
