@@ -124,7 +124,9 @@ void relay(int pipeOut) {
 
 void startRelay() {
     int ends[2];
-    if (pipe2(ends, O_CLOEXEC) != 0) return;
+    if (pipe(ends) != 0) return;
+    fcntl(ends[0], F_SETFD, FD_CLOEXEC);
+    fcntl(ends[1], F_SETFD, FD_CLOEXEC);
     fcntl(ends[1], F_SETFL, O_NONBLOCK);
     pipeIn = ends[1];
 
@@ -155,6 +157,11 @@ void startRelay() {
 void start() {
     static std::once_flag started;
     std::call_once(started, startRelay);
+}
+
+void terminalClosed() {
+    start();
+    kill(getpid(), SIGHUP);
 }
 
 bool setHandler(PHANDLER_ROUTINE handler, bool add) {

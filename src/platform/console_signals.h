@@ -20,6 +20,12 @@ namespace platform::console_signals {
 /// continues (SIGCONT), marking the screen for drawing anew.
 void start();
 
+/// The terminal of standard input has hung up: the console is gone, as on
+/// SIGHUP, which is what the process is sent (when the kernel has not sent
+/// it already, as it does not when the terminal was not the controlling
+/// one or its session leader lives on).
+void terminalClosed();
+
 /// SetConsoleCtrlHandler: adds the handler (called newest first) or removes
 /// it; a null handler added makes Ctrl+C ignored, removed heeded again.
 /// False when the handler to remove was never added. Starts the signals.

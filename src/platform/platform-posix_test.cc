@@ -39,7 +39,7 @@ public:
     }
     ~PseudoTerminal() {
         close(terminal_);
-        close(master_);
+        if (master_ >= 0) close(master_);
     }
 
     /// The terminal side and the name to open it by.
@@ -69,6 +69,12 @@ public:
             bytes.append(buffer, static_cast<std::size_t>(count));
         }
         return bytes;
+    }
+
+    /// The terminal emulator goes away.
+    void hangUp() {
+        close(master_);
+        master_ = -1;
     }
 
     termios settings() const {
@@ -341,6 +347,32 @@ TEST_F(PosixConsoleTest, TheTerminalIsGivenBackHoweverTheProcessEnds) {
         EXPECT_TRUE(shown.ends_with(TerminalScreen::resetSequence));
     }
     unsetenv("RECIPE_BOOK_TEST_TERMINAL");
+}
+
+// A terminal that is not the controlling one hangs up without a SIGHUP from
+// the kernel: the console is gone all the same.
+[[noreturn]] void readUntilHungUp() {
+    PseudoTerminal own;
+    const int output = dup(own.fd());
+    const auto posix = createPosixPlatform(own.fd(), output);
+    const HANDLE input = posix->GetStdHandle(STD_INPUT_HANDLE);
+    DWORD mode = 0;
+    posix->GetConsoleMode(input, &mode);
+    own.hangUp();
+    // Polled as the line editor polls; a console that outlives its terminal
+    // ends the wait with status 0, which fails the test.
+    for (int i = 0; i < 500; ++i) {
+        INPUT_RECORD record{};
+        DWORD count = 0;
+        posix->PeekConsoleInputA(input, &record, 1, &count);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    std::_Exit(0);
+}
+
+TEST_F(PosixConsoleTest, AHungUpTerminalClosesTheConsole) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(readUntilHungUp(), ::testing::KilledBySignal(SIGHUP), "");
 }
 
 }  // namespace

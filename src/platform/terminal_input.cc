@@ -126,6 +126,7 @@ bool TerminalInput::pump(int timeout) {
         const ssize_t got = ::read(fd_, bytes, sizeof bytes);
         if (got < 0 && errno == EINTR) continue;
         if (got <= 0) {
+            // Without canonical input, only a hung-up terminal reads nothing.
             readable = got < 0 && errno == EAGAIN;
             break;
         }
@@ -137,6 +138,10 @@ bool TerminalInput::pump(int timeout) {
         timeout = 0;
     }
     decoder_.expire(now());
+    if (!readable && !hungUp_) {
+        hungUp_ = true;
+        console_signals::terminalClosed();
+    }
     return readable;
 }
 

@@ -66,13 +66,15 @@ private:
     void enter(const termios& original);
     // Reads whatever the terminal has, waiting up to `timeout` ms for the
     // first byte (0: not at all, -1: without a limit). False once the
-    // terminal is gone (hung up or unreadable).
+    // terminal is gone (hung up or unreadable); the first time, the console
+    // is closed as by SIGHUP.
     bool pump(int timeout);
 
     int fd_;
     terminal_restore::Slot slot_;
     std::optional<bool> console_;
     bool entered_ = false;
+    bool hungUp_ = false;
     termios original_{};
     termios settings_{};
     DWORD mode_ = 0x01F7;  // a Windows console's default input mode
