@@ -47,11 +47,13 @@ void TerminalOutput::start(std::optional<COORD> cursor) {
     terminal_restore::saveScreen(fd_);
     console_signals::start();
     const COORD at = cursor.value_or(COORD{0, static_cast<SHORT>(size.Y - 1)});
-    draw([at](TerminalScreen& screen, std::string& out) {
+    draw([at, reported = cursor.has_value()](TerminalScreen& screen, std::string& out) {
         // A report from a terminal larger than it says is kept inside it.
-        screen.setCursor(COORD{std::min<SHORT>(at.X, static_cast<SHORT>(screen.width() - 1)),
-                               std::min<SHORT>(at.Y, static_cast<SHORT>(screen.height() - 1))},
-                         out);
+        const COORD inside{std::min<SHORT>(at.X, static_cast<SHORT>(screen.width() - 1)),
+                           std::min<SHORT>(at.Y, static_cast<SHORT>(screen.height() - 1))};
+        // The terminal's cursor already stands where it reported it.
+        std::string unsent;
+        screen.setCursor(inside, reported ? unsent : out);
     });
 }
 
