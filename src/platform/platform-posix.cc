@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include "platform/console_signals.h"
+#include "platform/output_buffer.h"
 #include "platform/standard_input.h"
 #include "platform/terminal_input.h"
 #include "platform/terminal_output.h"
@@ -46,6 +47,19 @@ bool localeIsUtf8() {
     return utf8;
 }
 
+// One write, retried when a signal interrupts it; false on failure.
+bool writeOnce(int fd, const char* bytes, std::size_t length, std::size_t* written) {
+    for (;;) {
+        const ssize_t count = ::write(fd, bytes, length);
+        if (count >= 0) {
+            *written = static_cast<std::size_t>(count);
+            return true;
+        }
+        *written = 0;
+        if (errno != EINTR) return false;
+    }
+}
+
 bool sameTerminal(int a, int b) {
     struct stat first {};
     struct stat second {};
@@ -65,7 +79,10 @@ public:
           out_(outputFd),
           input_(inputFd, utf8),
           output_(outputFd, utf8),
-          stream_(inputFd) {
+          gathered_([outputFd](const char* bytes, std::size_t length, std::size_t* written) {
+              return writeOnce(outputFd, bytes, length, written);
+          }),
+          stream_(inputFd, [this] { gathered_.flush(); }) {
         // A write to a closed pipe must fail like WriteFile does instead of
         // ending the process.
         struct sigaction ignore {};
@@ -183,6 +200,7 @@ public:
                            DWORD* count) override {
         *count = 0;
         if (!isInput(input)) return 0;
+        gathered_.flush();
         catchUp();
         *count = input_.peek(records, length);
         return 1;
@@ -210,17 +228,20 @@ public:
             *written = length;
             return 1;
         }
-        for (;;) {
-            const ssize_t count = ::write(fdOf(file), bytes, length);
-            if (count >= 0) {
-                *written = static_cast<DWORD>(count);
-                return 1;
-            }
-            if (errno != EINTR) return 0;
+        if (file == handleOf(out_)) {
+            // Gathered, and out before anything may wait.
+            gathered_.write(static_cast<const char*>(bytes), length);
+            *written = length;
+            return 1;
         }
+        std::size_t count = 0;
+        const bool ok = writeOnce(fdOf(file), static_cast<const char*>(bytes), length, &count);
+        *written = static_cast<DWORD>(count);
+        return ok;
     }
 
     void Sleep(DWORD milliseconds) override {
+        gathered_.flush();
         timespec rest{static_cast<time_t>(milliseconds / 1000),
                       static_cast<long>(milliseconds % 1000) * 1000000L};
         while (nanosleep(&rest, &rest) != 0 && errno == EINTR) {
@@ -228,6 +249,7 @@ public:
     }
 
     BOOL Beep(DWORD, DWORD duration) override {
+        gathered_.flush();
         // The terminal's bell, on whichever side is a terminal; it has no
         // pitch or length of its own, so the call lasts the tone's time.
         if (output_.isConsole()) {
@@ -250,7 +272,10 @@ public:
         return stream_.read(static_cast<unsigned char*>(buffer), size * count) / size;
     }
     int atexit(ExitAction action) override { return std::atexit(action); }
-    [[noreturn]] void exit(int status) override { std::exit(status); }
+    [[noreturn]] void exit(int status) override {
+        gathered_.flush();
+        std::exit(status);
+    }
 
 private:
     bool isInput(HANDLE handle) { return handle == handleOf(in_) && input_.isConsole(); }
@@ -259,6 +284,7 @@ private:
     // The console screen behind the handle, set up at its first use.
     bool screen(HANDLE handle) {
         if (!isOutput(handle)) return false;
+        gathered_.flush();
         if (!output_.started()) output_.start(askCursor());
         return true;
     }
@@ -302,6 +328,7 @@ private:
     int out_;
     TerminalInput input_;
     TerminalOutput output_;
+    OutputBuffer gathered_;  // standard output when it is no console
     StandardInput stream_;
     DWORD cursorSize_ = 25;
 };

@@ -248,7 +248,50 @@ TEST_F(PosixConsoleTest, ADumbTerminalIsNoConsoleAndTakesTheBytesAsTheyAre) {
     EXPECT_FALSE(posix->GetConsoleMode(out, &mode));
     DWORD written = 0;
     ASSERT_TRUE(posix->WriteFile(out, "a\x07", 2, &written));
+    posix->Sleep(0);
     EXPECT_EQ(pty.shown(), "a\x07");
+}
+
+// Standard output that is no console is gathered, and everything written is
+// out before the program may wait: before a read of standard input that has
+// to ask the system, before a sleep, and at exit.
+TEST(PosixStreams, GatheredOutputIsOutBeforeEveryWait) {
+    int input[2];
+    int output[2];
+    ASSERT_EQ(pipe(input), 0);
+    ASSERT_EQ(pipe(output), 0);
+    fcntl(output[0], F_SETFL, O_NONBLOCK);
+    auto posix = createPosixPlatform(input[0], output[1]);
+    const HANDLE out = posix->GetStdHandle(STD_OUTPUT_HANDLE);
+    auto shown = [&] {
+        std::string bytes;
+        char buffer[256];
+        for (ssize_t n; (n = read(output[0], buffer, sizeof buffer)) > 0;) {
+            bytes.append(buffer, static_cast<std::size_t>(n));
+        }
+        return bytes;
+    };
+
+    DWORD written = 0;
+    ASSERT_TRUE(posix->WriteFile(out, "Recipe name?", 12, &written));
+    ASSERT_TRUE(posix->WriteFile(out, "\r\n", 2, &written));
+    EXPECT_EQ(written, 2u);
+    EXPECT_EQ(shown(), "") << "gathered, not yet written";
+
+    // The first byte needs a read, which may wait: the question goes first.
+    ASSERT_EQ(write(input[1], "ab", 2), 2);
+    unsigned char byte = 0;
+    ASSERT_EQ(posix->fread(&byte, 1, 1), 1u);
+    EXPECT_EQ(shown(), "Recipe name?\r\n");
+
+    // The second byte was read with the first: no wait, nothing handed on.
+    ASSERT_TRUE(posix->WriteFile(out, "x", 1, &written));
+    ASSERT_EQ(posix->fread(&byte, 1, 1), 1u);
+    EXPECT_EQ(byte, 'b');
+    EXPECT_EQ(shown(), "");
+    posix->Sleep(0);
+    EXPECT_EQ(shown(), "x");
+    for (const int fd : {input[0], input[1], output[0], output[1]}) close(fd);
 }
 
 std::atomic<int> handlerCalls{0};

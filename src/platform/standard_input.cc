@@ -21,6 +21,7 @@ std::size_t StandardInput::read(unsigned char* bytes, std::size_t length) {
 }
 
 bool StandardInput::refill() {
+    if (beforeRead_) beforeRead_();
     for (;;) {
         const ssize_t count = ::read(fd_, buffer_, sizeof buffer_);
         if (count > 0) {

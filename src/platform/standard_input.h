@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
+#include <utility>
 
 namespace platform {
 
@@ -11,8 +13,10 @@ namespace platform {
 /// grew) is read like any other.
 class StandardInput {
 public:
-    /// Reads from `fd` (not owned).
-    explicit StandardInput(int fd) : fd_(fd) {}
+    /// Reads from `fd` (not owned); `beforeRead` runs before every read the
+    /// system is asked for, which may wait.
+    StandardInput(int fd, std::function<void()> beforeRead)
+        : fd_(fd), beforeRead_(std::move(beforeRead)) {}
 
     /// Up to `length` bytes; fewer only at the end of the input or on an
     /// error, which the next call asks the system about again.
@@ -22,7 +26,8 @@ private:
     bool refill();
 
     int fd_;
-    unsigned char buffer_[4096];
+    std::function<void()> beforeRead_;
+    unsigned char buffer_[1 << 16];
     std::size_t next_ = 0;
     std::size_t end_ = 0;
 };
