@@ -9,7 +9,7 @@
 
 namespace {
 
-__extension__ typedef unsigned __int128 Wide;
+__extension__ using Wide = unsigned __int128;
 
 constexpr std::int32_t OutOfRange = std::numeric_limits<std::int32_t>::min();
 
