@@ -57,12 +57,20 @@ std::int32_t readRadixDigits(std::string_view digits, int base) {
     return static_cast<std::int32_t>(value);
 }
 
+// A byte as the signed 8-bit value its bits stand for in two's complement,
+// whether char is signed or not: 0xFF is -1.
+int signedByteValue(char byte) {
+    const int value = static_cast<unsigned char>(byte);
+    return value < 128 ? value : value - 256;
+}
+
 // Every character folded in as a digit, modulo 2^64; characters that are no
-// digit of the base count by the same formulas (Z is 3 in base 16).
+// digit of the base count by the same formulas (Z is 3 in base 16), and bytes
+// above 127 count as the negative values of signed bytes.
 std::int32_t foldRadixDigits(std::string_view digits, int base) {
     std::uint64_t value = 0;
     for (const char byte : digits) {
-        const int c = static_cast<signed char>(byte);
+        const int c = signedByteValue(byte);
         int d = c - 48;
         if (base == 16) {
             if (d > 9) d = c - 55;
