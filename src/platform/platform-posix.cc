@@ -302,8 +302,10 @@ private:
         // when it is the controlling terminal and this process has it in the
         // foreground. Keys typed on it meanwhile are not this program's
         // input; they are dropped.
-        const char* name = ttyname(out_);
-        const int fd = name != nullptr ? ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC) : -1;
+        char name[256]{};
+        const int fd = ttyname_r(out_, name, sizeof name) == 0
+                           ? ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC)
+                           : -1;
         if (fd < 0) return std::nullopt;
         std::optional<COORD> report;
         if (sameTerminal(fd, out_) && tcgetpgrp(fd) == getpgrp()) {
