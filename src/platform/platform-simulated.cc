@@ -28,10 +28,8 @@ std::string SimulatedConsole::rowText(int y) {
 }
 
 bool SimulatedConsole::raiseCtrlEvent(DWORD type) {
-    for (auto h = ctrlHandlers.rbegin(); h != ctrlHandlers.rend(); ++h) {
-        if ((*h)(type)) return true;
-    }
-    return false;
+    return std::any_of(ctrlHandlers.rbegin(), ctrlHandlers.rend(),
+                       [type](PHANDLER_ROUTINE handler) { return handler(type) != 0; });
 }
 
 HANDLE SimulatedConsole::GetStdHandle(DWORD stdHandle) {
