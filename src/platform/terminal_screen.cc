@@ -22,7 +22,7 @@ CHAR_INFO blankCell() {
 
 void appendNumber(std::string& out, int value) {
     char digits[12];
-    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    char* const end = std::to_chars(digits, digits + sizeof digits, value).ptr;
     out.append(digits, end);
 }
 
