@@ -242,7 +242,7 @@ void TerminalScreen::attribute(WORD value, std::string& out) {
     out += 'm';
 }
 
-void TerminalScreen::moveTo(int x, int y, std::string& out) const {
+void TerminalScreen::moveTo(int x, int y, std::string& out) {
     out += "\x1b[";
     appendNumber(out, y + 1);
     out += ';';

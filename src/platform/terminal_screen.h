@@ -98,7 +98,7 @@ private:
     void paint(const Rect& r, std::string& out);
     void paintRow(int y, int left, int right, std::string& out);
     void attribute(WORD value, std::string& out);
-    void moveTo(int x, int y, std::string& out) const;
+    static void moveTo(int x, int y, std::string& out);
     void placeCursor(std::string& out) const { moveTo(cursor_.X, cursor_.Y, out); }
 
     int width_;
