@@ -140,12 +140,12 @@ TEST(RecipeTable, HoldsEveryBoundWithoutRoomForUnenteredRecipes) {
 
     Recipe pie;
     pie.name = "Pie";
-    table.store(7, std::move(pie));
+    table.store(7, pie);
     EXPECT_EQ(table.entry(7).name, "Pie");
     EXPECT_TRUE(table.entry(8).isNew());
     Recipe cake;
     cake.name = "Cake";
-    table.store(3, std::move(cake));
+    table.store(3, cake);
     table.store(7, Recipe{});
     EXPECT_EQ(table.entry(3).name, "Cake");
     EXPECT_TRUE(table.entry(7).isNew());
