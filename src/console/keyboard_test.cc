@@ -113,8 +113,12 @@ std::vector<KeyCode> takeAll() {
 using KeyTranslation = ProgramTest;
 
 TEST_F(KeyTranslation, EventsBecomeTheQueuedKeyCodes) {
-    constexpr DWORD Alt = LEFT_ALT_PRESSED, RAlt = RIGHT_ALT_PRESSED, Ctrl = LEFT_CTRL_PRESSED,
-                    RCtrl = RIGHT_CTRL_PRESSED, Shift = SHIFT_PRESSED, Grey = ENHANCED_KEY;
+    constexpr DWORD Alt = LEFT_ALT_PRESSED;
+    constexpr DWORD RAlt = RIGHT_ALT_PRESSED;
+    constexpr DWORD Ctrl = LEFT_CTRL_PRESSED;
+    constexpr DWORD RCtrl = RIGHT_CTRL_PRESSED;
+    constexpr DWORD Shift = SHIFT_PRESSED;
+    constexpr DWORD Grey = ENHANCED_KEY;
     struct Case {
         const char* what;
         std::vector<INPUT_RECORD> events;
