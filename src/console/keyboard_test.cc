@@ -249,8 +249,9 @@ TEST_F(KeyTranslation, ReadsOneRecordAtATimeAfterAPeek) {
     deliver(console, {press(VkF1, 0x3B), mouseEvent()});
     pollConsoleInput();
     std::vector<std::string> input;
-    std::copy_if(console.calls.begin(), console.calls.end(), std::back_inserter(input),
-                 [](const std::string& call) { return call.find("ConsoleInput") != call.npos; });
+    std::copy_if(
+        console.calls.begin(), console.calls.end(), std::back_inserter(input),
+        [](const std::string& call) { return call.find("ConsoleInput") != std::string::npos; });
     EXPECT_EQ(input, (std::vector<std::string>{"PeekConsoleInputA", "ReadConsoleInputA",
                                                "PeekConsoleInputA", "ReadConsoleInputA",
                                                "PeekConsoleInputA"}));
