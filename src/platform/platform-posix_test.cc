@@ -377,19 +377,24 @@ TEST_F(PosixConsoleTest, TheTerminalIsGivenBackHoweverTheProcessEnds) {
         {SIGSEGV, nullptr},          {SIGABRT, nullptr},
     };
     // The process that ends starts this test anew, with a terminal of its
-    // own: it is told the name of this one.
+    // own: it is told the name of this one. The tests run one at a time, and
+    // the layer's thread reads no environment.
+    // NOLINTBEGIN(concurrency-mt-unsafe)
     setenv("RECIPE_BOOK_TEST_TERMINAL", pty.name().c_str(), 0);
-    const std::string terminal = std::getenv("RECIPE_BOOK_TEST_TERMINAL");
+    const char* const named = std::getenv("RECIPE_BOOK_TEST_TERMINAL");
+    // NOLINTEND(concurrency-mt-unsafe)
+    ASSERT_NE(named, nullptr);
+    const std::string terminal = named;
     const termios before = pty.settings();
     for (const Ending& ending : endings) {
-        SCOPED_TRACE(strsignal(ending.signal));
+        SCOPED_TRACE(strsignal(ending.signal));  // NOLINT(concurrency-mt-unsafe)
         EXPECT_EXIT(endBy(terminal, ending.signal, ending.handler), EndedBy{ending.signal}, "");
         EXPECT_TRUE(sameSettings(pty.settings(), before));
         const std::string shown = pty.shown();
         EXPECT_NE(shown.find("\x1b[?25l"), std::string::npos);
         EXPECT_TRUE(shown.ends_with(TerminalScreen::resetSequence));
     }
-    unsetenv("RECIPE_BOOK_TEST_TERMINAL");
+    unsetenv("RECIPE_BOOK_TEST_TERMINAL");  // NOLINT(concurrency-mt-unsafe)
 }
 
 // A terminal that is not the controlling one hangs up without a SIGHUP from
