@@ -248,7 +248,7 @@ public:
         }
     }
 
-    BOOL Beep(DWORD, DWORD duration) override {
+    BOOL Beep(DWORD /*frequency*/, DWORD duration) override {
         gathered_.flush();
         // The terminal's bell, on whichever side is a terminal; it has no
         // pitch or length of its own, so the call lasts the tone's time.

@@ -321,7 +321,7 @@ TEST_F(PosixConsoleTest, CtrlCReachesTheHandlerOnTheLayersOwnThread) {
     EXPECT_FALSE(posix->SetConsoleCtrlHandler(recordingHandler, 0));
 }
 
-BOOL refusingHandler(DWORD) {
+BOOL refusingHandler(DWORD /*type*/) {
     return 0;
 }
 
