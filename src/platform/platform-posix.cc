@@ -13,6 +13,7 @@
 
 #include <fcntl.h>
 #include <langinfo.h>
+// NOLINTNEXTLINE(modernize-deprecated-headers): newlocale and locale_t are POSIX's, not <clocale>'s
 #include <locale.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -30,6 +31,7 @@ namespace {
 
 // A handle is the file descriptor plus one, so that no handle is null.
 HANDLE handleOf(int fd) {
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): a handle is a number, never dereferenced
     return reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(fd) + 1);
 }
 
@@ -274,7 +276,9 @@ public:
     int atexit(ExitAction action) override { return std::atexit(action); }
     [[noreturn]] void exit(int status) override {
         gathered_.flush();
-        std::exit(status);
+        // Only ever on the main thread: the layer's own thread ends the
+        // process by raise and _Exit, never by exit.
+        std::exit(status);  // NOLINT(concurrency-mt-unsafe)
     }
 
 private:

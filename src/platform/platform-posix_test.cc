@@ -32,7 +32,7 @@ public:
         EXPECT_GE(master_, 0);
         grantpt(master_);
         unlockpt(master_);
-        name_ = ptsname(master_);
+        name_ = ptsname(master_);  // NOLINT(concurrency-mt-unsafe): the tests run one at a time
         terminal_ = open(name_.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
         EXPECT_GE(terminal_, 0);
         resize(40, 12);
@@ -46,7 +46,8 @@ public:
     int fd() const { return terminal_; }
     const std::string& name() const { return name_; }
 
-    void resize(int columns, int rows) {
+    // Not const: it changes the terminal.
+    void resize(int columns, int rows) {  // NOLINT(readability-make-member-function-const)
         winsize size{};
         size.ws_col = static_cast<unsigned short>(columns);
         size.ws_row = static_cast<unsigned short>(rows);
@@ -54,7 +55,7 @@ public:
     }
 
     /// Keys typed, or a terminal's answer.
-    void type(std::string_view bytes) {
+    void type(std::string_view bytes) {  // NOLINT(readability-make-member-function-const)
         ASSERT_EQ(write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
     }
 
@@ -94,7 +95,9 @@ bool sameSettings(const termios& a, const termios& b) {
            a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
 }
 
-/// An environment variable set for one test.
+/// An environment variable set for one test. The tests run one at a time,
+/// and the layer's thread reads no environment.
+// NOLINTBEGIN(concurrency-mt-unsafe)
 class ScopedVariable {
 public:
     ScopedVariable(const char* name, const char* value) : name_(name) {
@@ -113,6 +116,7 @@ private:
     const char* name_;
     std::optional<std::string> old_;
 };
+// NOLINTEND(concurrency-mt-unsafe)
 
 class PosixConsoleTest : public ::testing::Test {
 protected:
