@@ -32,7 +32,9 @@ public:
         EXPECT_GE(master_, 0);
         grantpt(master_);
         unlockpt(master_);
-        name_ = ptsname(master_);  // NOLINT(concurrency-mt-unsafe): the tests run one at a time
+        // ptsname's name is copied at once, and the tests run one at a time.
+        const char* name = ptsname(master_);  // NOLINT(concurrency-mt-unsafe)
+        if (name != nullptr) name_ = name;
         terminal_ = open(name_.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
         EXPECT_GE(terminal_, 0);
         resize(40, 12);
