@@ -277,7 +277,7 @@ KeyCode translateKeyEvent(const ConsoleKeyEvent& event) {
     const unsigned scanCode = event.wVirtualScanCode;
 
     if (ch == 0 && (state & ENHANCED_KEY) != 0) {
-        // An iterator, which only this standard library makes a pointer.
+        // An iterator, which only some standard libraries make a pointer.
         const auto row =  // NOLINT(readability-qualified-auto)
             std::find_if(EnhancedKeyTable.begin(), EnhancedKeyTable.end(),
                          [scanCode](const EnhancedKeyRow& r) { return r.scanCode == scanCode; });
