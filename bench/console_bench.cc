@@ -34,7 +34,7 @@ void printCard(benchmark::State& state) {
     console.outputIsConsole = true;
     const Recipe recipe = fullRecipe();
     std::int64_t cells = 0;
-    for (auto _ : state) {
+    for ([[maybe_unused]] auto _ : state) {
         console.calls.clear();
         console.cellRegions.clear();
         printRecipeCard(recipe);
@@ -63,7 +63,7 @@ void translateKeys(benchmark::State& state) {
         {1, 1, 0x27, 0x4D, {0}, 0x0108},
     };
     std::int64_t keys = 0;
-    for (auto _ : state) {
+    for ([[maybe_unused]] auto _ : state) {
         for (const ConsoleKeyEvent& event : events) {
             benchmark::DoNotOptimize(translateKeyEvent(event));
         }
@@ -80,7 +80,7 @@ void decodeTerminalKeys(benchmark::State& state) {
         "a\x7f\t";
     platform::KeyDecoder decoder(true);
     std::int64_t bytes = 0;
-    for (auto _ : state) {
+    for ([[maybe_unused]] auto _ : state) {
         decoder.feed(typed, platform::KeyDecoder::Time{0});
         benchmark::DoNotOptimize(decoder.records().size());
         decoder.records().clear();

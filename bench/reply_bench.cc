@@ -18,7 +18,7 @@ void readIntegers(benchmark::State& state, const std::string& reply) {
     std::string input;
     for (int i = 0; i < 1000; ++i) input += reply;
     std::int64_t items = 0;
-    for (auto _ : state) {
+    for ([[maybe_unused]] auto _ : state) {
         resetProgramState();
         console.standardInput = input;
         console.inputPosition = 0;
@@ -39,7 +39,7 @@ void readTexts(benchmark::State& state, const std::string& reply) {
     std::string input;
     for (int i = 0; i < 100; ++i) input += reply;
     std::int64_t items = 0;
-    for (auto _ : state) {
+    for ([[maybe_unused]] auto _ : state) {
         resetProgramState();
         console.standardInput = input;
         console.inputPosition = 0;

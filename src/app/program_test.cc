@@ -34,7 +34,7 @@ protected:
     }
 
     // Runs the end sequence after the start-up; the exit status.
-    int runEnd() {
+    static int runEnd() {
         startUp();
         try {
             endProgram();

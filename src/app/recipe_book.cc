@@ -139,7 +139,7 @@ void RecipeTable::store(std::int32_t id, const Recipe& recipe) {
 
 std::string decimalText(std::int32_t value) {
     char digits[12];
-    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    char* const end = std::to_chars(digits, digits + sizeof digits, value).ptr;
     return std::string(digits, end);
 }
 

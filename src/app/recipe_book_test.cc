@@ -57,6 +57,8 @@ TEST_F(RecipeBookDialogue, ConsoleInputShowsTheMarkerTheEchoAndEndsTheReplyLine)
 }
 
 TEST_F(RecipeBookDialogue, NoRecipesGoStraightToTheViewer) {
+    // Every number but 0 finds no recipe, shows nothing and is asked again.
+    const std::string expected = AskCount + AskId + AskId + AskId + AskId;
     for (const char* count : {"0", "-5", "-2147483648", "abc", ""}) {
         SCOPED_TRACE(count);
         resetProgramState();
@@ -64,8 +66,7 @@ TEST_F(RecipeBookDialogue, NoRecipesGoStraightToTheViewer) {
         console.inputPosition = 0;
         console.standardInput = std::string(count) + "\n7\n1\n-1\n0\n";
         runRecipeBook();
-        // Every number but 0 finds no recipe, shows nothing and is asked again.
-        EXPECT_EQ(console.standardOutput, AskCount + AskId + AskId + AskId + AskId);
+        EXPECT_EQ(console.standardOutput, expected);
     }
 }
 
@@ -73,12 +74,15 @@ TEST_F(RecipeBookDialogue, MoreThanThirtyIngredientsAreCappedWithOneMessage) {
     std::string input = "1\nSoup\n31\n";
     std::string expected = AskCount + line("Recipe #1") + AskName + AskIngredients + Cap;
     std::string ingredientLines;
+    // Thirty rounds of a test: the sums spell out the dialogue as it runs.
+    // NOLINTBEGIN(performance-inefficient-string-concatenation)
     for (int j = 1; j <= 30; ++j) {
         const std::string n = std::to_string(j);
         input += "i" + n + "\n" + n + "\ng\n";
         expected += line("Ingredient #" + n) + AskIngredient + AskAmount + AskUnits;
         ingredientLines += line(n + " g i" + n);
     }
+    // NOLINTEND(performance-inefficient-string-concatenation)
     input += "Stir.\n1\n0\n";
     expected += AskInstructions + AskId + card("Soup", ingredientLines, "Stir.") + AskId;
     console.standardInput = input;
@@ -140,12 +144,12 @@ TEST(RecipeTable, HoldsEveryBoundWithoutRoomForUnenteredRecipes) {
 
     Recipe pie;
     pie.name = "Pie";
-    table.store(7, std::move(pie));
+    table.store(7, pie);
     EXPECT_EQ(table.entry(7).name, "Pie");
     EXPECT_TRUE(table.entry(8).isNew());
     Recipe cake;
     cake.name = "Cake";
-    table.store(3, std::move(cake));
+    table.store(3, cake);
     table.store(7, Recipe{});
     EXPECT_EQ(table.entry(3).name, "Cake");
     EXPECT_TRUE(table.entry(7).isNew());

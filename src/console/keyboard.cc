@@ -277,7 +277,8 @@ KeyCode translateKeyEvent(const ConsoleKeyEvent& event) {
     const unsigned scanCode = event.wVirtualScanCode;
 
     if (ch == 0 && (state & ENHANCED_KEY) != 0) {
-        const auto row =
+        // An iterator, which only some standard libraries make a pointer.
+        const auto row =  // NOLINT(readability-qualified-auto)
             std::find_if(EnhancedKeyTable.begin(), EnhancedKeyTable.end(),
                          [scanCode](const EnhancedKeyRow& r) { return r.scanCode == scanCode; });
         if (row == EnhancedKeyTable.end() || row->codes[column] == 0) return NoKey;

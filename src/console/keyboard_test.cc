@@ -113,8 +113,12 @@ std::vector<KeyCode> takeAll() {
 using KeyTranslation = ProgramTest;
 
 TEST_F(KeyTranslation, EventsBecomeTheQueuedKeyCodes) {
-    constexpr DWORD Alt = LEFT_ALT_PRESSED, RAlt = RIGHT_ALT_PRESSED, Ctrl = LEFT_CTRL_PRESSED,
-                    RCtrl = RIGHT_CTRL_PRESSED, Shift = SHIFT_PRESSED, Grey = ENHANCED_KEY;
+    constexpr DWORD Alt = LEFT_ALT_PRESSED;
+    constexpr DWORD RAlt = RIGHT_ALT_PRESSED;
+    constexpr DWORD Ctrl = LEFT_CTRL_PRESSED;
+    constexpr DWORD RCtrl = RIGHT_CTRL_PRESSED;
+    constexpr DWORD Shift = SHIFT_PRESSED;
+    constexpr DWORD Grey = ENHANCED_KEY;
     struct Case {
         const char* what;
         std::vector<INPUT_RECORD> events;
@@ -245,8 +249,9 @@ TEST_F(KeyTranslation, ReadsOneRecordAtATimeAfterAPeek) {
     deliver(console, {press(VkF1, 0x3B), mouseEvent()});
     pollConsoleInput();
     std::vector<std::string> input;
-    std::copy_if(console.calls.begin(), console.calls.end(), std::back_inserter(input),
-                 [](const std::string& call) { return call.find("ConsoleInput") != call.npos; });
+    std::copy_if(
+        console.calls.begin(), console.calls.end(), std::back_inserter(input),
+        [](const std::string& call) { return call.find("ConsoleInput") != std::string::npos; });
     EXPECT_EQ(input, (std::vector<std::string>{"PeekConsoleInputA", "ReadConsoleInputA",
                                                "PeekConsoleInputA", "ReadConsoleInputA",
                                                "PeekConsoleInputA"}));

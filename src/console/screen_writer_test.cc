@@ -32,7 +32,7 @@ protected:
         console.window.Bottom = static_cast<platform::SHORT>(windowRows - 1);
     }
 
-    void write(std::string_view text, int flags = 0) {
+    static void write(std::string_view text, int flags = 0) {
         writeToScreen(text.data(), static_cast<int>(text.size()), flags);
     }
 

@@ -150,7 +150,8 @@ TEST_F(ConsoleView, WithoutAConsoleNothingIsClearedAndTheSizeIs80By25) {
         EXPECT_EQ(viewRows().bottom, 25);
         const WindowRect window = windowRect();
         EXPECT_EQ(window.width + window.height + window.left + window.top, 0);
-        int column = 5, row = 6;
+        int column = 5;
+        int row = 6;
         windowToBuffer(&column, &row);
         EXPECT_EQ(column, 5);
         EXPECT_EQ(row, 6);
@@ -161,7 +162,10 @@ TEST_F(ConsoleView, WithoutAConsoleNothingIsClearedAndTheSizeIs80By25) {
 
 TEST_F(ConsoleView, ConversionsCountFromTheWindowTop) {
     useConsole(80, 100, 30, 25);
-    int column = 1, row = 1, column2 = 80, row2 = 25;
+    int column = 1;
+    int row = 1;
+    int column2 = 80;
+    int row2 = 25;
     windowToBuffer(&column, &row, &column2, &row2);
     EXPECT_EQ(column, 0);
     EXPECT_EQ(row, 30);

@@ -9,7 +9,7 @@
 
 namespace {
 
-__extension__ typedef unsigned __int128 Wide;
+__extension__ using Wide = unsigned __int128;
 
 constexpr std::int32_t OutOfRange = std::numeric_limits<std::int32_t>::min();
 
@@ -57,12 +57,20 @@ std::int32_t readRadixDigits(std::string_view digits, int base) {
     return static_cast<std::int32_t>(value);
 }
 
+// A byte as the signed 8-bit value its bits stand for in two's complement,
+// whether char is signed or not: 0xFF is -1.
+int signedByteValue(char byte) {
+    const int value = static_cast<unsigned char>(byte);
+    return value < 128 ? value : value - 256;
+}
+
 // Every character folded in as a digit, modulo 2^64; characters that are no
-// digit of the base count by the same formulas (Z is 3 in base 16).
+// digit of the base count by the same formulas (Z is 3 in base 16), and bytes
+// above 127 count as the negative values of signed bytes.
 std::int32_t foldRadixDigits(std::string_view digits, int base) {
     std::uint64_t value = 0;
     for (const char byte : digits) {
-        const int c = static_cast<signed char>(byte);
+        const int c = signedByteValue(byte);
         int d = c - 48;
         if (base == 16) {
             if (d > 9) d = c - 55;
@@ -118,55 +126,70 @@ Wide powerOfTen(long exponent) {
     return p;
 }
 
-// The longest beginning of text in decimal floating notation, taken as the
-// nearest double and rounded to an integer with ties to even. The value
-// D x 10^e is kept exact: D has at most 22 digits, and only values from 0.1
-// to 10^10 need a close look, so every quantity fits in 128 bits.
-std::int32_t fractionDecimal(std::string_view text) {
-    std::size_t i = 0;
-    while (i < text.size() && isSpace(text[i])) ++i;
+// The exponent at the start of text: e or E, an optional sign and digits; 0
+// when there is none. Its magnitude stops growing past a million, far beyond
+// every exponent that can matter.
+long readExponent(std::string_view text) {
+    if (text.empty() || (text[0] != 'e' && text[0] != 'E')) return 0;
+    std::size_t i = 1;
     bool negative = false;
     if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+    long written = 0;
+    for (; i < text.size() && isDigit(text[i]); ++i) {
+        if (written < 1000000) written = written * 10 + (text[i] - '0');
+    }
+    return negative ? -written : written;
+}
 
+// A number in decimal floating notation: significand x 10^exponent.
+struct DecimalFloat {
+    bool negative = false;
     Wide significand = 0;
     long digitCount = 0;  // digits of the significand, leading zeros left out
     long exponent = 0;
-    bool anyDigit = false;
-    const auto takeDigit = [&](char c) {
-        anyDigit = true;
-        if (significand != 0 || c != '0') {
-            significand = significand * 10 + static_cast<unsigned>(c - '0');
-            ++digitCount;
+};
+
+// The longest beginning of text in decimal floating notation: optional white
+// space, an optional sign, digits with an optional fraction, and an optional
+// exponent. The significand is 0 when there is no digit.
+DecimalFloat readDecimalFloat(std::string_view text) {
+    DecimalFloat value;
+    std::size_t i = 0;
+    while (i < text.size() && isSpace(text[i])) ++i;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) value.negative = text[i++] == '-';
+
+    const auto takeDigit = [&value](char c) {
+        if (value.significand != 0 || c != '0') {
+            value.significand = value.significand * 10 + static_cast<unsigned>(c - '0');
+            ++value.digitCount;
         }
     };
     for (; i < text.size() && isDigit(text[i]); ++i) takeDigit(text[i]);
     if (i < text.size() && text[i] == '.') {
         for (++i; i < text.size() && isDigit(text[i]); ++i) {
             takeDigit(text[i]);
-            --exponent;
+            --value.exponent;
         }
     }
-    if (!anyDigit || significand == 0) return 0;
+    value.exponent += readExponent(text.substr(i));
+    return value;
+}
 
-    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
-        std::size_t j = i + 1;
-        bool exponentNegative = false;
-        if (j < text.size() && (text[j] == '+' || text[j] == '-')) {
-            exponentNegative = text[j++] == '-';
-        }
-        long written = 0;
-        for (; j < text.size() && isDigit(text[j]); ++j) {
-            if (written < 1000000) written = written * 10 + (text[j] - '0');
-        }
-        exponent += exponentNegative ? -written : written;
-    }
+// The longest beginning of text in decimal floating notation, taken as the
+// nearest double and rounded to an integer with ties to even. The value
+// D x 10^e is kept exact: D has at most 22 digits, and only values from 0.1
+// to 10^10 need a close look, so every quantity fits in 128 bits.
+std::int32_t fractionDecimal(std::string_view text) {
+    const DecimalFloat value = readDecimalFloat(text);
+    if (value.significand == 0) return 0;
+    const long exponent = value.exponent;
 
     // The value lies in [10^(places - 1), 10^places).
-    const long places = digitCount + exponent;
+    const long places = value.digitCount + exponent;
     if (places > 10) return OutOfRange;
     if (places < 0) return 0;
 
-    const Wide numerator = significand * powerOfTen(exponent > 0 ? exponent : 0);
+    const Wide numerator = value.significand * powerOfTen(exponent > 0 ? exponent : 0);
     const Wide denominator = powerOfTen(exponent < 0 ? -exponent : 0);
     const auto whole = static_cast<std::uint64_t>(numerator / denominator);
     const Wide twiceRest = 2 * (numerator % denominator);
@@ -188,7 +211,7 @@ std::int32_t fractionDecimal(std::string_view text) {
     }
 
     constexpr std::uint64_t lowest = std::uint64_t{1} << 31;
-    if (negative) return rounded <= lowest ? low32(0 - rounded) : OutOfRange;
+    if (value.negative) return rounded <= lowest ? low32(0 - rounded) : OutOfRange;
     return rounded < lowest ? static_cast<std::int32_t>(rounded) : OutOfRange;
 }
 

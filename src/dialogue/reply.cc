@@ -71,7 +71,9 @@ bool beginReply() {
     return true;
 }
 
-Item readItem(ItemKind kind) {
+// One pass over the item's bytes, a case for each rule of the reply's syntax
+// in the order the rules apply; split up, the order would be lost.
+Item readItem(ItemKind kind) {  // NOLINT(readability-function-cognitive-complexity)
     const bool text = kind == ItemKind::TextItem;
     const int limit = text ? TextItemLimit : NumericItemLimit;
     Item item;

@@ -52,7 +52,7 @@ protected:
 
     /// Asks the questions of a row as the dialogue does: the question is
     /// printed as a line, then the reply front runs and one item is read.
-    void askAll(const ReplyCase& row) {
+    static void askAll(const ReplyCase& row) {
         for (std::size_t i = 0; i < row.reads.size(); ++i) {
             const Read& expected = row.reads[i];
             SCOPED_TRACE("question " + std::to_string(i + 1));

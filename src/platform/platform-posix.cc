@@ -13,6 +13,7 @@
 
 #include <fcntl.h>
 #include <langinfo.h>
+// NOLINTNEXTLINE(modernize-deprecated-headers): newlocale and locale_t are POSIX's, not <clocale>'s
 #include <locale.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -30,6 +31,7 @@ namespace {
 
 // A handle is the file descriptor plus one, so that no handle is null.
 HANDLE handleOf(int fd) {
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): a handle is a number, never dereferenced
     return reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(fd) + 1);
 }
 
@@ -248,7 +250,7 @@ public:
         }
     }
 
-    BOOL Beep(DWORD, DWORD duration) override {
+    BOOL Beep(DWORD /*frequency*/, DWORD duration) override {
         gathered_.flush();
         // The terminal's bell, on whichever side is a terminal; it has no
         // pitch or length of its own, so the call lasts the tone's time.
@@ -274,7 +276,9 @@ public:
     int atexit(ExitAction action) override { return std::atexit(action); }
     [[noreturn]] void exit(int status) override {
         gathered_.flush();
-        std::exit(status);
+        // Only ever on the main thread: the layer's own thread ends the
+        // process by raise and _Exit, never by exit.
+        std::exit(status);  // NOLINT(concurrency-mt-unsafe)
     }
 
 private:
@@ -302,8 +306,10 @@ private:
         // when it is the controlling terminal and this process has it in the
         // foreground. Keys typed on it meanwhile are not this program's
         // input; they are dropped.
-        const char* name = ttyname(out_);
-        const int fd = name != nullptr ? ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC) : -1;
+        char name[256]{};
+        const int fd = ttyname_r(out_, name, sizeof name) == 0
+                           ? ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC)
+                           : -1;
         if (fd < 0) return std::nullopt;
         std::optional<COORD> report;
         if (sameTerminal(fd, out_) && tcgetpgrp(fd) == getpgrp()) {

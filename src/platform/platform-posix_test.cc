@@ -32,7 +32,9 @@ public:
         EXPECT_GE(master_, 0);
         grantpt(master_);
         unlockpt(master_);
-        name_ = ptsname(master_);
+        // ptsname's name is copied at once, and the tests run one at a time.
+        const char* name = ptsname(master_);  // NOLINT(concurrency-mt-unsafe)
+        if (name != nullptr) name_ = name;
         terminal_ = open(name_.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
         EXPECT_GE(terminal_, 0);
         resize(40, 12);
@@ -46,7 +48,8 @@ public:
     int fd() const { return terminal_; }
     const std::string& name() const { return name_; }
 
-    void resize(int columns, int rows) {
+    // Not const: it changes the terminal.
+    void resize(int columns, int rows) {  // NOLINT(readability-make-member-function-const)
         winsize size{};
         size.ws_col = static_cast<unsigned short>(columns);
         size.ws_row = static_cast<unsigned short>(rows);
@@ -54,7 +57,7 @@ public:
     }
 
     /// Keys typed, or a terminal's answer.
-    void type(std::string_view bytes) {
+    void type(std::string_view bytes) {  // NOLINT(readability-make-member-function-const)
         ASSERT_EQ(write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
     }
 
@@ -94,7 +97,9 @@ bool sameSettings(const termios& a, const termios& b) {
            a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
 }
 
-/// An environment variable set for one test.
+/// An environment variable set for one test. The tests run one at a time,
+/// and the layer's thread reads no environment.
+// NOLINTBEGIN(concurrency-mt-unsafe)
 class ScopedVariable {
 public:
     ScopedVariable(const char* name, const char* value) : name_(name) {
@@ -113,6 +118,7 @@ private:
     const char* name_;
     std::optional<std::string> old_;
 };
+// NOLINTEND(concurrency-mt-unsafe)
 
 class PosixConsoleTest : public ::testing::Test {
 protected:
@@ -321,7 +327,7 @@ TEST_F(PosixConsoleTest, CtrlCReachesTheHandlerOnTheLayersOwnThread) {
     EXPECT_FALSE(posix->SetConsoleCtrlHandler(recordingHandler, 0));
 }
 
-BOOL refusingHandler(DWORD) {
+BOOL refusingHandler(DWORD /*type*/) {
     return 0;
 }
 
@@ -377,19 +383,24 @@ TEST_F(PosixConsoleTest, TheTerminalIsGivenBackHoweverTheProcessEnds) {
         {SIGSEGV, nullptr},          {SIGABRT, nullptr},
     };
     // The process that ends starts this test anew, with a terminal of its
-    // own: it is told the name of this one.
+    // own: it is told the name of this one. The tests run one at a time, and
+    // the layer's thread reads no environment.
+    // NOLINTBEGIN(concurrency-mt-unsafe)
     setenv("RECIPE_BOOK_TEST_TERMINAL", pty.name().c_str(), 0);
-    const std::string terminal = std::getenv("RECIPE_BOOK_TEST_TERMINAL");
+    const char* const named = std::getenv("RECIPE_BOOK_TEST_TERMINAL");
+    // NOLINTEND(concurrency-mt-unsafe)
+    ASSERT_NE(named, nullptr);
+    const std::string terminal = named;
     const termios before = pty.settings();
     for (const Ending& ending : endings) {
-        SCOPED_TRACE(strsignal(ending.signal));
+        SCOPED_TRACE(strsignal(ending.signal));  // NOLINT(concurrency-mt-unsafe)
         EXPECT_EXIT(endBy(terminal, ending.signal, ending.handler), EndedBy{ending.signal}, "");
         EXPECT_TRUE(sameSettings(pty.settings(), before));
         const std::string shown = pty.shown();
         EXPECT_NE(shown.find("\x1b[?25l"), std::string::npos);
         EXPECT_TRUE(shown.ends_with(TerminalScreen::resetSequence));
     }
-    unsetenv("RECIPE_BOOK_TEST_TERMINAL");
+    unsetenv("RECIPE_BOOK_TEST_TERMINAL");  // NOLINT(concurrency-mt-unsafe)
 }
 
 // A terminal that is not the controlling one hangs up without a SIGHUP from

@@ -28,10 +28,8 @@ std::string SimulatedConsole::rowText(int y) {
 }
 
 bool SimulatedConsole::raiseCtrlEvent(DWORD type) {
-    for (auto h = ctrlHandlers.rbegin(); h != ctrlHandlers.rend(); ++h) {
-        if ((*h)(type)) return true;
-    }
-    return false;
+    return std::any_of(ctrlHandlers.rbegin(), ctrlHandlers.rend(),
+                       [type](PHANDLER_ROUTINE handler) { return handler(type) != 0; });
 }
 
 HANDLE SimulatedConsole::GetStdHandle(DWORD stdHandle) {
@@ -122,9 +120,12 @@ BOOL SimulatedConsole::ScrollConsoleScreenBufferA(HANDLE output, const SMALL_REC
     const int height = bottom - top + 1;
     std::vector<CHAR_INFO> moved(static_cast<std::size_t>(width) *
                                  static_cast<std::size_t>(height));
+    const auto movedRow = [&moved, width](int y) {
+        return moved.begin() + static_cast<std::ptrdiff_t>(y) * width;
+    };
     for (int y = 0; y < height; ++y) {
         CHAR_INFO* row = &cell(left, top + y);
-        std::copy_n(row, width, moved.begin() + y * width);
+        std::copy_n(row, width, movedRow(y));
         std::fill_n(row, width, *fill);
     }
     const int dx = destination.X + (left - source->Left);
@@ -134,8 +135,7 @@ BOOL SimulatedConsole::ScrollConsoleScreenBufferA(HANDLE output, const SMALL_REC
     const int last = std::min(width, size.X - dx);
     for (int y = 0; y < height && first < last; ++y) {
         if (dy + y < 0 || dy + y >= size.Y) continue;
-        std::copy(moved.begin() + y * width + first, moved.begin() + y * width + last,
-                  &cell(dx + first, dy + y));
+        std::copy(movedRow(y) + first, movedRow(y) + last, &cell(dx + first, dy + y));
     }
     return 1;
 }

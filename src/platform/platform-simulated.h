@@ -22,8 +22,11 @@ struct SimulatedExit {
 
 class SimulatedConsole final : public Platform {
 public:
+    // Handles are numbers, never dereferenced.
+    // NOLINTBEGIN(performance-no-int-to-ptr)
     static inline const HANDLE inputHandle = reinterpret_cast<HANDLE>(std::uintptr_t{0x10});
     static inline const HANDLE outputHandle = reinterpret_cast<HANDLE>(std::uintptr_t{0x20});
+    // NOLINTEND(performance-no-int-to-ptr)
 
     /// A console of the given buffer size whose window shows all of it.
     SimulatedConsole(int width = 80, int height = 25);

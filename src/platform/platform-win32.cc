@@ -22,6 +22,9 @@ namespace {
 
 template <typename Ours, typename Theirs>
 constexpr bool sameLayout() {
+    // In each instantiation both sides are constants, which the check takes
+    // for one expression written twice.
+    // NOLINTNEXTLINE(misc-redundant-expression)
     return sizeof(Ours) == sizeof(Theirs) && alignof(Ours) == alignof(Theirs);
 }
 
@@ -230,7 +233,9 @@ public:
     int atexit(ExitAction action) override { return std::atexit(action); }
     [[noreturn]] void exit(int status) override {
         standardOutput.flush();
-        std::exit(status);
+        // Only ever on the main thread: the control handler's thread only
+        // queues a key.
+        std::exit(status);  // NOLINT(concurrency-mt-unsafe)
     }
 
 private:

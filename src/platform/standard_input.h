@@ -15,6 +15,9 @@ class StandardInput {
 public:
     /// Reads from `fd` (not owned); `beforeRead` runs before every read the
     /// system is asked for, which may wait.
+    // The buffer is left unset on purpose: only the bytes a read has put
+    // there, from next_ to end_, are ever taken from it.
+    // cppcheck-suppress uninitMemberVar
     StandardInput(int fd, std::function<void()> beforeRead)
         : fd_(fd), beforeRead_(std::move(beforeRead)) {}
 

@@ -34,7 +34,8 @@ TerminalOutput::~TerminalOutput() {
 
 bool TerminalOutput::isConsole() {
     if (!console_) {
-        const char* term = std::getenv("TERM");
+        // Nothing in the program changes its environment.
+        const char* term = std::getenv("TERM");  // NOLINT(concurrency-mt-unsafe)
         console_ = isatty(fd_) == 1 && term != nullptr && *term != '\0' &&
                    std::string_view(term) != "dumb";
     }

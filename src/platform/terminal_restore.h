@@ -13,11 +13,11 @@ namespace platform::terminal_restore {
 enum class Slot { Input, Query };
 
 /// Records a terminal's settings before the layer changes them (`original`)
-/// and the settings it sets (`changed`). The first call also arranges the
+/// and the settings it sets (`settings`). The first call also arranges the
 /// restore for normal exit and for crashes (SIGSEGV, SIGBUS, SIGILL, SIGFPE,
 /// SIGABRT, SIGQUIT, SIGTRAP, SIGSYS): restore, then the signal's previous
 /// action.
-void save(Slot slot, int fd, const termios& original, const termios& changed);
+void save(Slot slot, int fd, const termios& original, const termios& settings);
 
 /// The layer now keeps a terminal in these settings.
 void changed(Slot slot, const termios& settings);

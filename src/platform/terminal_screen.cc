@@ -22,7 +22,7 @@ CHAR_INFO blankCell() {
 
 void appendNumber(std::string& out, int value) {
     char digits[12];
-    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    char* const end = std::to_chars(digits, digits + sizeof digits, value).ptr;
     out.append(digits, end);
 }
 
@@ -242,7 +242,7 @@ void TerminalScreen::attribute(WORD value, std::string& out) {
     out += 'm';
 }
 
-void TerminalScreen::moveTo(int x, int y, std::string& out) const {
+void TerminalScreen::moveTo(int x, int y, std::string& out) {
     out += "\x1b[";
     appendNumber(out, y + 1);
     out += ';';

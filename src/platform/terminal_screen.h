@@ -73,7 +73,7 @@ public:
     /// screen. The number of cells filled, or none when the first cell lies
     /// outside the screen.
     DWORD fillCharacter(char character, DWORD length, COORD first, std::string& out);
-    DWORD fillAttribute(WORD attribute, DWORD length, COORD first, std::string& out);
+    DWORD fillAttribute(WORD value, DWORD length, COORD first, std::string& out);
 
     /// The bytes that end the terminal's use as a console: default colours
     /// and a visible cursor.
@@ -93,12 +93,12 @@ private:
     Rect clipped(const SMALL_RECT& r) const;
     template <typename Change>
     DWORD fill(DWORD length, COORD first, std::string& out, Change change);
-    bool scrollRowsUp(const Rect& source, int rows, const CHAR_INFO& fill, std::string& out);
+    bool scrollRowsUp(const Rect& from, int rows, const CHAR_INFO& fill, std::string& out);
 
     void paint(const Rect& r, std::string& out);
     void paintRow(int y, int left, int right, std::string& out);
     void attribute(WORD value, std::string& out);
-    void moveTo(int x, int y, std::string& out) const;
+    static void moveTo(int x, int y, std::string& out);
     void placeCursor(std::string& out) const { moveTo(cursor_.X, cursor_.Y, out); }
 
     int width_;

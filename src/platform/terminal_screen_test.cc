@@ -49,7 +49,10 @@ public:
     bool visible() const { return visible_; }
 
 private:
-    std::size_t index(int x, int y) const { return static_cast<std::size_t>(y * width_ + x); }
+    std::size_t index(int x, int y) const {
+        return static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) +
+               static_cast<std::size_t>(x);
+    }
 
     std::size_t sequence(const std::string& bytes, std::size_t i) {
         if (i + 1 >= bytes.size() || bytes[i + 1] != '[') {

@@ -261,17 +261,14 @@ public:
         int c = next();
         while (c == ' ' || c == '\t') c = next();
         for (;;) {
+            if (c == EndOfInput) break;
+            if (c == '\n' || c == '\r') {
+                if (c == '\r') lineEndAfterCr();
+                closePending = false;
+                break;
+            }
             bool store = false;
-            if (c == EndOfInput) {
-                break;
-            } else if (c == '\n') {
-                closePending = false;
-                break;
-            } else if (c == '\r') {
-                lineEndAfterCr();
-                closePending = false;
-                break;
-            } else if (c == ',') {
+            if (c == ',') {
                 if (!inQuotes) {
                     closePending = false;
                     break;
