@@ -542,9 +542,12 @@ private:
             expectedOutput_ += "? " + model_.echo() + "\r\n";
             return;
         }
-        // A line whose start scrolled out above the window is edited
-        // blindly from then on; the screen is not checked again.
-        if ((2 + model_.longest()) / Width >= Height) screenChecked_ = false;
+        // When the marker, the line at its longest and the row below it,
+        // where the line end leaves the cursor, need more rows than the
+        // window has, the start of the line has scrolled out above the
+        // window, and a line edited there is edited blindly: the screen is
+        // not checked again.
+        if ((2 + model_.longest()) / Width + 2 > Height) screenChecked_ = false;
         if (!screenChecked_) return;
         const std::string shown = "? " + model_.replyLine();
         const int end = static_cast<int>(shown.size());
