@@ -1,5 +1,5 @@
-// The console route: the screen writer placing a recipe card, and the key
-// translation.
+// The console route: the screen writer placing a recipe card, the key
+// translation, and the terminal's key decoder.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -8,6 +8,7 @@
 
 #include "app/recipe_book.h"
 #include "console/keyboard.h"
+#include "platform/key_decoder.h"
 #include "platform/platform-simulated.h"
 #include "support/program_state.h"
 
@@ -71,7 +72,25 @@ void translateKeys(benchmark::State& state) {
     state.SetItemsProcessed(keys);
 }
 
+// Typing as a terminal sends it: letters, UTF-8, cursor keys with and
+// without modifiers, function keys and an Alt chord, decoded into records.
+void decodeTerminalKeys(benchmark::State& state) {
+    const std::string typed =
+        "Pancakes with maple syrup\r\xc3\xa9\x1b[D\x1b[1;5C\x1b[3~\x1bOP\x1b[15;2~\x1b"
+        "a\x7f\t";
+    platform::KeyDecoder decoder(true);
+    std::int64_t bytes = 0;
+    for (auto _ : state) {
+        decoder.feed(typed, platform::KeyDecoder::Time{0});
+        benchmark::DoNotOptimize(decoder.records().size());
+        decoder.records().clear();
+        bytes += static_cast<std::int64_t>(typed.size());
+    }
+    state.SetBytesProcessed(bytes);
+}
+
 }  // namespace
 
 BENCHMARK(printCard);
+BENCHMARK(decodeTerminalKeys);
 BENCHMARK(translateKeys);

@@ -166,8 +166,6 @@ unsigned otherCase(unsigned k) {
     return k;
 }
 
-constexpr KeyCode AltF4 = extendedKey(0x6B);
-
 // The queue and the key-hit flag are the only state the break handler's
 // thread shares with the main thread; keyLock guards both. It is a spin lock
 // because the Windows toolchain's thread model has no std::mutex, and every
@@ -365,7 +363,7 @@ BOOL onConsoleBreak(DWORD type) {
     constexpr DWORD KeyEvents =
         (1u << CTRL_CLOSE_EVENT) | (1u << CTRL_LOGOFF_EVENT) | (1u << CTRL_SHUTDOWN_EVENT);
     if (type > CTRL_SHUTDOWN_EVENT || ((KeyEvents >> type) & 1) == 0) return FALSE;
-    push(AltF4);
+    push(keys::AltF4);
     return TRUE;
 }
 

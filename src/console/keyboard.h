@@ -19,6 +19,26 @@ constexpr KeyCode extendedKey(int e) {
     return 255 + 256 * e;
 }
 
+/// The codes of the keys the console routes name.
+namespace keys {
+constexpr KeyCode Backspace = 8;
+constexpr KeyCode Tab = 9;
+constexpr KeyCode CtrlEnter = 10;
+constexpr KeyCode Enter = 13;
+constexpr KeyCode Esc = 27;
+constexpr KeyCode F1 = extendedKey(0x3B);
+constexpr KeyCode Home = extendedKey(0x47);
+constexpr KeyCode Up = extendedKey(0x48);
+constexpr KeyCode Left = extendedKey(0x4B);
+constexpr KeyCode Right = extendedKey(0x4D);
+constexpr KeyCode End = extendedKey(0x4F);
+constexpr KeyCode Down = extendedKey(0x50);
+constexpr KeyCode Insert = extendedKey(0x52);
+constexpr KeyCode Delete = extendedKey(0x53);
+/// Also what a close, log-off or shut-down of the console queues.
+constexpr KeyCode AltF4 = extendedKey(0x6B);
+}  // namespace keys
+
 /// One key transition as the console delivers it.
 using ConsoleKeyEvent = platform::KEY_EVENT_RECORD;
 

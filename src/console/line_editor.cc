@@ -12,19 +12,9 @@
 
 namespace {
 
-// The keys the editor acts on; every other code is ignored.
-constexpr KeyCode Enter = 13;
-constexpr KeyCode CtrlEnter = 10;
-constexpr KeyCode Backspace = 8;
-constexpr KeyCode Tab = 9;
-constexpr KeyCode Esc = 27;
-constexpr KeyCode Home = extendedKey(0x47);
-constexpr KeyCode Up = extendedKey(0x48);
-constexpr KeyCode Left = extendedKey(0x4B);
-constexpr KeyCode Right = extendedKey(0x4D);
-constexpr KeyCode End = extendedKey(0x4F);
-constexpr KeyCode Down = extendedKey(0x50);
-constexpr KeyCode Delete = extendedKey(0x53);
+// The keys the editor acts on, besides the characters from 32 to 255; every
+// other code is ignored.
+using namespace keys;
 constexpr KeyCode FirstCharacter = 32;
 constexpr KeyCode LastCharacter = 255;
 

@@ -1,16 +1,28 @@
-// The platform layer of the native POSIX build. Standard input and standard
-// output are plain byte streams here: neither is ever a console, so every
-// console function fails and the program takes its stream routes.
+// The platform layer of the native POSIX build: standard streams over their
+// descriptors, and the console operations over the terminal (termios and
+// xterm sequences) when standard input or output is one.
+#include "platform/platform-posix.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <ctime>
+#include <string_view>
 
+#include <fcntl.h>
+#include <langinfo.h>
+#include <locale.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/platform.h"
+#include "platform/console_signals.h"
+#include "platform/output_buffer.h"
+#include "platform/standard_input.h"
+#include "platform/terminal_input.h"
+#include "platform/terminal_output.h"
+#include "platform/us_keyboard.h"
 
 namespace platform {
 
@@ -25,45 +37,52 @@ int fdOf(HANDLE handle) {
     return static_cast<int>(reinterpret_cast<std::intptr_t>(handle) - 1);
 }
 
-// Standard input read from its descriptor through a buffer of its own. An
-// empty buffer always means a new read: end of input is not remembered, so
-// input that arrives after an end of file (a pipe opened by a new writer, a
-// file that grew) is read like any other.
-class StandardInput {
-public:
-    std::size_t read(unsigned char* bytes, std::size_t length) {
-        std::size_t delivered = 0;
-        while (delivered < length) {
-            if (next_ == end_ && !refill()) break;
-            const std::size_t count = std::min(length - delivered, end_ - next_);
-            std::memcpy(bytes + delivered, buffer_ + next_, count);
-            next_ += count;
-            delivered += count;
-        }
-        return delivered;
-    }
+// Whether the terminal takes and sends UTF-8, by the locale the environment
+// names; the program's own locale stays the default one.
+bool localeIsUtf8() {
+    const locale_t named = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(nullptr));
+    if (named == static_cast<locale_t>(nullptr)) return false;
+    const bool utf8 = std::string_view(nl_langinfo_l(CODESET, named)) == "UTF-8";
+    freelocale(named);
+    return utf8;
+}
 
-private:
-    bool refill() {
-        for (;;) {
-            const ssize_t count = ::read(STDIN_FILENO, buffer_, sizeof buffer_);
-            if (count > 0) {
-                next_ = 0;
-                end_ = static_cast<std::size_t>(count);
-                return true;
-            }
-            if (count == 0 || errno != EINTR) return false;
+// One write, retried when a signal interrupts it; false on failure.
+bool writeOnce(int fd, const char* bytes, std::size_t length, std::size_t* written) {
+    for (;;) {
+        const ssize_t count = ::write(fd, bytes, length);
+        if (count >= 0) {
+            *written = static_cast<std::size_t>(count);
+            return true;
         }
+        *written = 0;
+        if (errno != EINTR) return false;
     }
+}
 
-    unsigned char buffer_[4096];
-    std::size_t next_ = 0;
-    std::size_t end_ = 0;
-};
+bool sameTerminal(int a, int b) {
+    struct stat first {};
+    struct stat second {};
+    return fstat(a, &first) == 0 && fstat(b, &second) == 0 && S_ISCHR(first.st_mode) &&
+           first.st_rdev == second.st_rdev;
+}
+
+// How long the terminal has to answer the cursor position query.
+constexpr KeyDecoder::Time ReportWait{200};
+
+constexpr std::string_view CursorQuery = "\x1b[6n";
 
 class PosixPlatform final : public Platform {
 public:
-    PosixPlatform() {
+    PosixPlatform(int inputFd, int outputFd, bool utf8)
+        : in_(inputFd),
+          out_(outputFd),
+          input_(inputFd, utf8),
+          output_(outputFd, utf8),
+          gathered_([outputFd](const char* bytes, std::size_t length, std::size_t* written) {
+              return writeOnce(outputFd, bytes, length, written);
+          }),
+          stream_(inputFd, [this] { gathered_.flush(); }) {
         // A write to a closed pipe must fail like WriteFile does instead of
         // ending the process.
         struct sigaction ignore {};
@@ -73,81 +92,255 @@ public:
     }
 
     HANDLE GetStdHandle(DWORD stdHandle) override {
-        if (stdHandle == STD_INPUT_HANDLE) return handleOf(STDIN_FILENO);
-        if (stdHandle == STD_OUTPUT_HANDLE) return handleOf(STDOUT_FILENO);
+        if (stdHandle == STD_INPUT_HANDLE) return handleOf(in_);
+        if (stdHandle == STD_OUTPUT_HANDLE) return handleOf(out_);
         return nullptr;
     }
-    BOOL GetConsoleMode(HANDLE, DWORD*) override { return 0; }
-    BOOL SetConsoleMode(HANDLE, DWORD) override { return 0; }
-    BOOL GetConsoleScreenBufferInfo(HANDLE, CONSOLE_SCREEN_BUFFER_INFO*) override { return 0; }
-    BOOL GetConsoleCursorInfo(HANDLE, CONSOLE_CURSOR_INFO*) override { return 0; }
-    BOOL SetConsoleCursorInfo(HANDLE, const CONSOLE_CURSOR_INFO*) override { return 0; }
-    BOOL SetConsoleCursorPosition(HANDLE, COORD) override { return 0; }
-    BOOL WriteConsoleOutputA(HANDLE, const CHAR_INFO*, COORD, COORD, SMALL_RECT*) override {
+
+    BOOL GetConsoleMode(HANDLE console, DWORD* mode) override {
+        if (isInput(console)) {
+            *mode = input_.mode();
+            return 1;
+        }
+        if (isOutput(console)) {
+            *mode = 0x0003;  // ENABLE_PROCESSED_OUTPUT | ENABLE_WRAP_AT_EOL_OUTPUT
+            return 1;
+        }
         return 0;
     }
-    BOOL ScrollConsoleScreenBufferA(HANDLE, const SMALL_RECT*, const SMALL_RECT*, COORD,
-                                    const CHAR_INFO*) override {
-        return 0;
+
+    BOOL SetConsoleMode(HANDLE console, DWORD mode) override {
+        if (isInput(console)) input_.setMode(mode);
+        return isInput(console) || isOutput(console);
     }
-    BOOL FillConsoleOutputAttribute(HANDLE, WORD, DWORD, COORD, DWORD* written) override {
+
+    BOOL GetConsoleScreenBufferInfo(HANDLE output, CONSOLE_SCREEN_BUFFER_INFO* info) override {
+        if (!screen(output)) return 0;
+        output_.info(*info);
+        return 1;
+    }
+
+    BOOL GetConsoleCursorInfo(HANDLE output, CONSOLE_CURSOR_INFO* info) override {
+        if (!screen(output)) return 0;
+        info->dwSize = cursorSize_;
+        info->bVisible =
+            output_.draw([](TerminalScreen& s, std::string&) { return s.cursorVisible(); });
+        return 1;
+    }
+
+    BOOL SetConsoleCursorInfo(HANDLE output, const CONSOLE_CURSOR_INFO* info) override {
+        if (!screen(output) || info->dwSize < 1 || info->dwSize > 100) return 0;
+        cursorSize_ = info->dwSize;
+        output_.draw([info](TerminalScreen& s, std::string& out) {
+            s.setCursorVisible(info->bVisible != 0, out);
+        });
+        return 1;
+    }
+
+    BOOL SetConsoleCursorPosition(HANDLE output, COORD position) override {
+        if (!screen(output)) return 0;
+        return output_.draw(
+            [position](TerminalScreen& s, std::string& out) { return s.setCursor(position, out); });
+    }
+
+    BOOL WriteConsoleOutputA(HANDLE output, const CHAR_INFO* cells, COORD cellsSize,
+                             COORD cellsOrigin, SMALL_RECT* region) override {
+        if (!screen(output)) return 0;
+        output_.draw([&](TerminalScreen& s, std::string& out) {
+            s.write(cells, cellsSize, cellsOrigin, *region, out);
+        });
+        return 1;
+    }
+
+    BOOL ScrollConsoleScreenBufferA(HANDLE output, const SMALL_RECT* source, const SMALL_RECT* clip,
+                                    COORD destination, const CHAR_INFO* fill) override {
+        if (!screen(output)) return 0;
+        return output_.draw([&](TerminalScreen& s, std::string& out) {
+            return s.scroll(*source, clip, destination, *fill, out);
+        });
+    }
+
+    BOOL FillConsoleOutputAttribute(HANDLE output, WORD attribute, DWORD length, COORD first,
+                                    DWORD* written) override {
         *written = 0;
-        return 0;
+        if (!screen(output)) return 0;
+        *written = output_.draw([&](TerminalScreen& s, std::string& out) {
+            return s.fillAttribute(attribute, length, first, out);
+        });
+        return *written != 0 || length == 0;
     }
-    BOOL FillConsoleOutputCharacterA(HANDLE, char, DWORD, COORD, DWORD* written) override {
+
+    BOOL FillConsoleOutputCharacterA(HANDLE output, char character, DWORD length, COORD first,
+                                     DWORD* written) override {
         *written = 0;
-        return 0;
+        if (!screen(output)) return 0;
+        *written = output_.draw([&](TerminalScreen& s, std::string& out) {
+            return s.fillCharacter(character, length, first, out);
+        });
+        return *written != 0 || length == 0;
     }
-    BOOL SetConsoleWindowInfo(HANDLE, BOOL, const SMALL_RECT*) override { return 0; }
-    BOOL PeekConsoleInputA(HANDLE, INPUT_RECORD*, DWORD, DWORD* count) override {
+
+    BOOL SetConsoleWindowInfo(HANDLE output, BOOL absolute, const SMALL_RECT* window) override {
+        // The window is the whole screen and cannot move or change its size.
+        if (!screen(output)) return 0;
+        CONSOLE_SCREEN_BUFFER_INFO info{};
+        output_.info(info);
+        const SMALL_RECT whole = info.srWindow;
+        const SMALL_RECT asked =
+            absolute ? *window
+                     : SMALL_RECT{static_cast<SHORT>(whole.Left + window->Left),
+                                  static_cast<SHORT>(whole.Top + window->Top),
+                                  static_cast<SHORT>(whole.Right + window->Right),
+                                  static_cast<SHORT>(whole.Bottom + window->Bottom)};
+        return asked.Left == whole.Left && asked.Top == whole.Top && asked.Right == whole.Right &&
+               asked.Bottom == whole.Bottom;
+    }
+
+    BOOL PeekConsoleInputA(HANDLE input, INPUT_RECORD* records, DWORD length,
+                           DWORD* count) override {
         *count = 0;
-        return 0;
+        if (!isInput(input)) return 0;
+        gathered_.flush();
+        catchUp();
+        *count = input_.peek(records, length);
+        return 1;
     }
-    BOOL ReadConsoleInputA(HANDLE, INPUT_RECORD*, DWORD, DWORD* count) override {
+
+    BOOL ReadConsoleInputA(HANDLE input, INPUT_RECORD* records, DWORD length,
+                           DWORD* count) override {
         *count = 0;
-        return 0;
+        if (!isInput(input)) return 0;
+        catchUp();
+        *count = input_.read(records, length);
+        return *count != 0;
     }
-    BOOL SetConsoleCtrlHandler(PHANDLER_ROUTINE, BOOL) override { return 0; }
+
+    BOOL SetConsoleCtrlHandler(PHANDLER_ROUTINE handler, BOOL add) override {
+        return console_signals::setHandler(handler, add != 0);
+    }
 
     BOOL WriteFile(HANDLE file, const void* bytes, DWORD length, DWORD* written) override {
         *written = 0;
-        for (;;) {
-            const ssize_t count = ::write(fdOf(file), bytes, length);
-            if (count >= 0) {
-                *written = static_cast<DWORD>(count);
-                return 1;
-            }
-            if (errno != EINTR) return 0;
+        if (isOutput(file)) {
+            // Text written to the console goes through its output processing:
+            // no byte reaches the terminal as a control it does not know.
+            output_.writeText(std::string_view(static_cast<const char*>(bytes), length));
+            *written = length;
+            return 1;
         }
+        if (file == handleOf(out_)) {
+            // Gathered, and out before anything may wait.
+            gathered_.write(static_cast<const char*>(bytes), length);
+            *written = length;
+            return 1;
+        }
+        std::size_t count = 0;
+        const bool ok = writeOnce(fdOf(file), static_cast<const char*>(bytes), length, &count);
+        *written = static_cast<DWORD>(count);
+        return ok;
     }
 
     void Sleep(DWORD milliseconds) override {
+        gathered_.flush();
         timespec rest{static_cast<time_t>(milliseconds / 1000),
                       static_cast<long>(milliseconds % 1000) * 1000000L};
         while (nanosleep(&rest, &rest) != 0 && errno == EINTR) {
         }
     }
 
-    BOOL Beep(DWORD, DWORD) override { return 0; }
-    UINT MapVirtualKeyA(UINT, UINT) override { return 0; }
+    BOOL Beep(DWORD, DWORD duration) override {
+        gathered_.flush();
+        // The terminal's bell, on whichever side is a terminal; it has no
+        // pitch or length of its own, so the call lasts the tone's time.
+        if (output_.isConsole()) {
+            output_.writeText("\a");
+        } else if (input_.isConsole()) {
+            [[maybe_unused]] const ssize_t rung = ::write(in_, "\a", 1);
+        }
+        Sleep(duration);
+        return 1;
+    }
+
+    UINT MapVirtualKeyA(UINT code, UINT mapType) override {
+        return mapType == MAPVK_VK_TO_CHAR ? us_keyboard::characterOf(code) : 0;
+    }
 
     std::size_t fread(void* buffer, std::size_t size, std::size_t count) override {
         // Whole items only, as the C function counts them; the reads here are
         // of one byte, so no item is ever split.
         if (size == 0) return 0;
-        return input_.read(static_cast<unsigned char*>(buffer), size * count) / size;
+        return stream_.read(static_cast<unsigned char*>(buffer), size * count) / size;
     }
     int atexit(ExitAction action) override { return std::atexit(action); }
-    [[noreturn]] void exit(int status) override { std::exit(status); }
+    [[noreturn]] void exit(int status) override {
+        gathered_.flush();
+        std::exit(status);
+    }
 
 private:
-    StandardInput input_;
+    bool isInput(HANDLE handle) { return handle == handleOf(in_) && input_.isConsole(); }
+    bool isOutput(HANDLE handle) { return handle == handleOf(out_) && output_.isConsole(); }
+
+    // The console screen behind the handle, set up at its first use.
+    bool screen(HANDLE handle) {
+        if (!isOutput(handle)) return false;
+        gathered_.flush();
+        if (!output_.started()) output_.start(askCursor());
+        return true;
+    }
+
+    // Where the terminal's cursor stands: the terminal answers a query on
+    // its input, which is standard input when that is the same terminal.
+    std::optional<COORD> askCursor() {
+        const KeyDecoder::Time deadline = TerminalInput::now() + ReportWait;
+        if (sameTerminal(in_, out_) && input_.isConsole()) {
+            input_.expectCursorReport();
+            output_.send(CursorQuery);
+            return input_.awaitCursorReport(deadline);
+        }
+        // Otherwise the terminal is opened once more to read the answer,
+        // when it is the controlling terminal and this process has it in the
+        // foreground. Keys typed on it meanwhile are not this program's
+        // input; they are dropped.
+        const char* name = ttyname(out_);
+        const int fd = name != nullptr ? ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC) : -1;
+        if (fd < 0) return std::nullopt;
+        std::optional<COORD> report;
+        if (sameTerminal(fd, out_) && tcgetpgrp(fd) == getpgrp()) {
+            TerminalInput terminal(fd, false, terminal_restore::Slot::Query);
+            if (terminal.isConsole()) {
+                terminal.expectCursorReport();
+                output_.send(CursorQuery);
+                report = terminal.awaitCursorReport(deadline);
+            }
+        }
+        ::close(fd);
+        return report;
+    }
+
+    // A screen drawn on by something else while the process was stopped is
+    // drawn anew before the program reads on.
+    void catchUp() {
+        if (output_.started()) output_.draw([](TerminalScreen&, std::string&) {});
+    }
+
+    int in_;
+    int out_;
+    TerminalInput input_;
+    TerminalOutput output_;
+    OutputBuffer gathered_;  // standard output when it is no console
+    StandardInput stream_;
+    DWORD cursorSize_ = 25;
 };
 
 }  // namespace
 
+std::unique_ptr<Platform> createPosixPlatform(int inputFd, int outputFd) {
+    return std::make_unique<PosixPlatform>(inputFd, outputFd, localeIsUtf8());
+}
+
 Platform& native() {
-    static PosixPlatform posix;
+    static PosixPlatform posix(STDIN_FILENO, STDOUT_FILENO, localeIsUtf8());
     return posix;
 }
 

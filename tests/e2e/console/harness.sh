@@ -268,6 +268,20 @@ console_wait_exit() {
     console_status=$(cat "$console_work/status")
 }
 
+# console_signal SIGNAL: sends SIGNAL to the program alone.
+console_signal() {
+    kill -s "$1" "$(cat "$console_work/status.pid")" || fail "cannot send SIG$1 to the program"
+}
+
+# console_expect_settings_kept: once the program has ended, the pane's terminal has the settings
+# it had before the program started.
+console_expect_settings_kept() {
+    console_wait_exit
+    cmp -s "$console_work/status.terminal-before" "$console_work/status.terminal-after" ||
+        fail "the terminal's settings changed: $(cat "$console_work/status.terminal-before")" \
+            "before, $(cat "$console_work/status.terminal-after") after"
+}
+
 # console_expect_status STATUS: waits until the program has ended with exit status STATUS.
 console_expect_status() {
     console_wait_exit

@@ -5,6 +5,8 @@
 #   runner.sh STATUS_FILE ERROR_LOG INPUT PROGRAM [ARG...]
 #
 # INPUT "keyboard" leaves standard input on the pane; anything else is a file or pipe to read.
+# Beside STATUS_FILE go the program's process id (.pid) and the pane terminal's settings before
+# and after the program (.terminal-before, .terminal-after, as stty -g prints them).
 set -u
 
 status_file=$1 error_log=$2 input=$3
@@ -14,11 +16,17 @@ shift 3
 # signal, which the program would inherit) lets this shell outlive it to record the status.
 trap : INT
 
+terminal=$(tty)
+stty -g >"$status_file.terminal-before"
 if [ "$input" != keyboard ]; then
     exec <"$input"
 fi
-"$@" 2>"$error_log"
+(
+    printf '%s\n' "$BASHPID" >"$status_file.pid"
+    exec "$@" 2>"$error_log"
+)
 status=$?
+stty -g <"$terminal" >"$status_file.terminal-after"
 printf '%s\n' "$status" >"$status_file.part"
 mv "$status_file.part" "$status_file"
 exec sleep infinity

@@ -161,3 +161,86 @@ scenario_typed_ctrl_c() {
     echo "exit status after Ctrl+C: $console_status"
     console_expect_screen "$screens/typed_ctrl_c.txt"
 }
+
+# The native program only: what wine's console cannot show, and the terminal handed back.
+
+# Esc clears the reply typed so far (wine cannot deliver Esc from a terminal); Ctrl+Z is a key
+# that the line editor passes over, as on Windows, and suspends nothing.
+scenario_typed_escape() {
+    console_start 80 25 keyboard
+    console_answer "$q_recipes" 1
+    console_wait_prompt "$q_name"
+    console_type "Wrong name"
+    console_wait_bottom "? Wrong name"
+    console_keys Escape
+    console_wait_bottom "?"
+    console_type "Pan"
+    console_keys C-z
+    console_type "cakes"
+    console_wait_bottom "? Pancakes"
+    console_keys Enter
+    console_answer "$q_count" 0
+    console_answer "$q_instructions" "Fry."
+    console_answer "$q_view" 1
+    console_wait_prompt "$q_view"
+    console_text | grep -q -x "Pancakes" || fail "the card does not show the name Pancakes"
+    console_answer "$q_view" 0
+    console_wait_bottom "$closing"
+    console_keys x
+    console_expect_status 0
+    console_expect_settings_kept
+}
+
+# settings_after_signal SIGNAL STATUS: SIGNAL ends the program in the middle of a reply with exit
+# status STATUS (the signal's own), the terminal's settings are given back, and the cursor shows.
+# INT comes as Ctrl+C from the keyboard; the others are sent to the program.
+scenario_settings_after_signal() {
+    local signal=$1 status=$2
+    console_start 80 25 keyboard
+    console_answer "$q_recipes" 2
+    console_wait_prompt "$q_name"
+    console_type "Pan"
+    console_wait_bottom "? Pan"
+    if [ "$signal" = INT ]; then
+        console_keys C-c
+    else
+        console_signal "$signal"
+    fi
+    console_expect_status "$status"
+    console_expect_settings_kept
+    [ "$(tmux_ display -p -t e2e '#{cursor_flag}')" = 1 ] || fail "the cursor is hidden"
+}
+
+# The pane goes away under the program: the program ends (by SIGHUP) rather than run on
+# without its terminal.
+scenario_pane_killed() {
+    console_start 80 25 keyboard
+    console_answer "$q_recipes" 2
+    console_wait_prompt "$q_name"
+    local program
+    program=$(cat "$console_work/status.pid")
+    tmux_ kill-pane -t e2e
+    console_wait_for "the program to end with its pane" eval "! kill -0 $program 2>/dev/null"
+}
+
+# pane_with_control_bytes INPUT EXPECTED: the piped pane case of INPUT, whose replies hold escape
+# sequences and other control bytes. They show as their glyphs and drive nothing: the pane keeps
+# its title, its screen and its modes.
+scenario_pane_with_control_bytes() {
+    local input=$1 expected=$2
+    console_start 80 25 pipe
+    local title
+    title=$(tmux_ display -p -t e2e '#{pane_title}')
+    head -n -1 "$input" >"$console_work/first-lines"
+    tail -n 1 "$input" >"$console_work/last-line"
+    console_feed_file "$console_work/first-lines"
+    console_expect_screen "$expected"
+    local modes
+    modes=$(tmux_ display -p -t e2e \
+        '#{pane_title}|#{alternate_on}#{cursor_flag}#{insert_flag}#{keypad_cursor_flag}#{keypad_flag}#{mouse_any_flag}#{origin_flag}#{wrap_flag}')
+    [ "$modes" = "$title|01000001" ] || fail "the pane's title or modes changed: $modes"
+    console_feed_file "$console_work/last-line"
+    console_close_input
+    console_expect_status 0
+    console_expect_blank
+}

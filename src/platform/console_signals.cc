@@ -1,0 +1,185 @@
+#include "platform/console_signals.h"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <pthread.h>
+#include <unistd.h>
+
+#include "platform/terminal_restore.h"
+
+namespace platform::console_signals {
+
+namespace {
+
+constexpr std::array<int, 5> relayedSignals = {SIGINT, SIGHUP, SIGTERM, SIGTSTP, SIGCONT};
+
+// The write end of the pipe from the signal handlers to the layer's thread.
+std::atomic<int> pipeIn{-1};
+
+struct Handlers {
+    std::mutex lock;
+    std::vector<PHANDLER_ROUTINE> added;
+    bool ctrlCIgnored = false;
+};
+
+Handlers& handlers() {
+    // Never destroyed: the layer's thread may call the handlers while the
+    // process exits.
+    static auto* all = new Handlers;
+    return *all;
+}
+
+void onSignal(int signal) {
+    const int error = errno;
+    const auto byte = static_cast<unsigned char>(signal);
+    // The pipe never blocks; a signal that finds it full is one of many
+    // already on their way.
+    [[maybe_unused]] const ssize_t written = ::write(pipeIn, &byte, 1);
+    errno = error;
+}
+
+// True when a handler reported the event handled.
+bool handled(DWORD type) {
+    Handlers& all = handlers();
+    std::vector<PHANDLER_ROUTINE> newestLast;
+    {
+        std::lock_guard<std::mutex> guard(all.lock);
+        if (type == CTRL_C_EVENT && all.ctrlCIgnored) return true;
+        newestLast = all.added;
+    }
+    return std::any_of(newestLast.rbegin(), newestLast.rend(),
+                       [type](PHANDLER_ROUTINE handler) { return handler(type) != 0; });
+}
+
+void setBlocked(int signal, bool blocked) {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, signal);
+    pthread_sigmask(blocked ? SIG_BLOCK : SIG_UNBLOCK, &set, nullptr);
+}
+
+// Takes the drawing lock so that nothing is drawn on the terminals once
+// they are given back. A drawing stuck in a write (a terminal that reads
+// nothing) holds this up for a second at most.
+bool holdDrawing() {
+    return terminal_restore::drawing().try_lock_for(std::chrono::seconds(1));
+}
+
+[[noreturn]] void endBy(int signal) {
+    holdDrawing();
+    terminal_restore::restore();
+    struct sigaction action {};
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    sigaction(signal, &action, nullptr);
+    setBlocked(signal, false);
+    raise(signal);
+    // The default action of these signals ends the process; should it not:
+    std::_Exit(128 + signal);
+}
+
+void stop() {
+    const bool held = holdDrawing();
+    terminal_restore::restore();
+    struct sigaction stopNow {};
+    struct sigaction ours {};
+    stopNow.sa_handler = SIG_DFL;
+    sigemptyset(&stopNow.sa_mask);
+    sigaction(SIGTSTP, &stopNow, &ours);
+    setBlocked(SIGTSTP, false);
+    raise(SIGTSTP);  // returns once the process continues
+    setBlocked(SIGTSTP, true);
+    sigaction(SIGTSTP, &ours, nullptr);
+    terminal_restore::reapply();
+    if (held) terminal_restore::drawing().unlock();
+}
+
+void relay(int pipeOut) {
+    for (;;) {
+        unsigned char signal = 0;
+        const ssize_t count = ::read(pipeOut, &signal, 1);
+        if (count < 0 && errno == EINTR) continue;
+        if (count <= 0) return;
+        switch (signal) {
+            case SIGINT:
+                if (!handled(CTRL_C_EVENT)) endBy(SIGINT);
+                break;
+            case SIGHUP: handled(CTRL_CLOSE_EVENT); endBy(SIGHUP);
+            case SIGTERM: handled(CTRL_SHUTDOWN_EVENT); endBy(SIGTERM);
+            case SIGTSTP: stop(); break;
+            case SIGCONT: terminal_restore::reapply(); break;
+            default: break;
+        }
+    }
+}
+
+void startRelay() {
+    int ends[2];
+    if (pipe(ends) != 0) return;
+    fcntl(ends[0], F_SETFD, FD_CLOEXEC);
+    fcntl(ends[1], F_SETFD, FD_CLOEXEC);
+    fcntl(ends[1], F_SETFL, O_NONBLOCK);
+    pipeIn = ends[1];
+
+    // The thread takes none of the signals itself: it starts with them
+    // blocked, and they reach the handlers on the other threads.
+    sigset_t relayed;
+    sigset_t previous;
+    sigemptyset(&relayed);
+    for (const int signal : relayedSignals) sigaddset(&relayed, signal);
+    pthread_sigmask(SIG_BLOCK, &relayed, &previous);
+    std::thread(relay, ends[0]).detach();
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+
+    for (const int signal : relayedSignals) {
+        struct sigaction action {};
+        sigaction(signal, nullptr, &action);
+        if (action.sa_handler == SIG_IGN) continue;
+        action = {};
+        action.sa_handler = onSignal;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        sigaction(signal, &action, nullptr);
+    }
+}
+
+}  // namespace
+
+void start() {
+    static std::once_flag started;
+    std::call_once(started, startRelay);
+}
+
+void terminalClosed() {
+    start();
+    kill(getpid(), SIGHUP);
+}
+
+bool setHandler(PHANDLER_ROUTINE handler, bool add) {
+    start();
+    Handlers& all = handlers();
+    std::lock_guard<std::mutex> guard(all.lock);
+    if (handler == nullptr) {
+        all.ctrlCIgnored = add;
+        return true;
+    }
+    if (add) {
+        all.added.push_back(handler);
+        return true;
+    }
+    const auto found = std::find(all.added.rbegin(), all.added.rend(), handler);
+    if (found == all.added.rend()) return false;
+    all.added.erase(std::next(found).base());
+    return true;
+}
+
+}  // namespace platform::console_signals

@@ -1,0 +1,34 @@
+// The console control events of a terminal: SIGINT (Ctrl+C) is
+// CTRL_C_EVENT, SIGHUP (the terminal closed) CTRL_CLOSE_EVENT and SIGTERM
+// CTRL_SHUTDOWN_EVENT, each delivered to the control handlers on a thread of
+// the layer's own. The signal handlers only pass the signal on through a
+// pipe; nothing else runs inside them.
+#pragma once
+
+#include "platform/platform.h"
+
+namespace platform::console_signals {
+
+/// Starts catching the signals, once; later calls do nothing. Signals the
+/// process was started to ignore stay ignored.
+///
+/// After a control event: when no handler reports it handled, and after a
+/// close or shut-down event in any case (as Windows ends a process whose
+/// console goes away), the terminals are restored and the process ends by
+/// the same signal, so the shell sees the usual status. A stop (SIGTSTP)
+/// restores the terminals first and takes them back when the process
+/// continues (SIGCONT), marking the screen for drawing anew.
+void start();
+
+/// The terminal of standard input has hung up: the console is gone, as on
+/// SIGHUP, which is what the process is sent (when the kernel has not sent
+/// it already, as it does not when the terminal was not the controlling
+/// one or its session leader lives on).
+void terminalClosed();
+
+/// SetConsoleCtrlHandler: adds the handler (called newest first) or removes
+/// it; a null handler added makes Ctrl+C ignored, removed heeded again.
+/// False when the handler to remove was never added. Starts the signals.
+bool setHandler(PHANDLER_ROUTINE handler, bool add);
+
+}  // namespace platform::console_signals

@@ -1,0 +1,402 @@
+#include "platform/key_decoder.h"
+
+#include <array>
+
+#include "platform/code_page_437.h"
+#include "platform/us_keyboard.h"
+
+namespace platform {
+
+namespace {
+
+using namespace us_keyboard;
+
+constexpr unsigned char ESC = 0x1B;
+
+// A key that types no character.
+struct Key {
+    WORD virtualKey;
+    WORD scanCode;
+    DWORD state;  // ENHANCED_KEY for the grey cursor and editing keys
+};
+
+constexpr Key Up{VK_UP, 0x48, ENHANCED_KEY};
+constexpr Key Down{VK_DOWN, 0x50, ENHANCED_KEY};
+constexpr Key Right{VK_RIGHT, 0x4D, ENHANCED_KEY};
+constexpr Key Left{VK_LEFT, 0x4B, ENHANCED_KEY};
+constexpr Key Home{VK_HOME, 0x47, ENHANCED_KEY};
+constexpr Key End{VK_END, 0x4F, ENHANCED_KEY};
+constexpr Key Insert{VK_INSERT, 0x52, ENHANCED_KEY};
+constexpr Key Delete{VK_DELETE, 0x53, ENHANCED_KEY};
+constexpr Key PageUp{VK_PRIOR, 0x49, ENHANCED_KEY};
+constexpr Key PageDown{VK_NEXT, 0x51, ENHANCED_KEY};
+constexpr Key KeypadFive{VK_CLEAR, 0x4C, 0};  // keypad 5 with Num Lock off
+
+constexpr Key functionKey(int n) {
+    return Key{static_cast<WORD>(VK_F1 + n - 1),
+               static_cast<WORD>(n <= 10 ? 0x3B + n - 1 : 0x57 + n - 11), 0};
+}
+
+// The key of a sequence ending in a letter: CSI A, SS3 P, CSI 1;5C.
+std::optional<Key> letterKey(char final) {
+    switch (final) {
+        case 'A': return Up;
+        case 'B': return Down;
+        case 'C': return Right;
+        case 'D': return Left;
+        case 'H': return Home;
+        case 'F': return End;
+        case 'E':
+        case 'G': return KeypadFive;
+        case 'P': return functionKey(1);
+        case 'Q': return functionKey(2);
+        case 'R': return functionKey(3);
+        case 'S': return functionKey(4);
+        default: return std::nullopt;
+    }
+}
+
+// The key of a "CSI n ~" sequence.
+std::optional<Key> numberedKey(int n) {
+    switch (n) {
+        case 1:
+        case 7: return Home;
+        case 2: return Insert;
+        case 3: return Delete;
+        case 4:
+        case 8: return End;
+        case 5: return PageUp;
+        case 6: return PageDown;
+        case 23: return functionKey(11);
+        case 24: return functionKey(12);
+        default: break;
+    }
+    if (n >= 11 && n <= 15) return functionKey(n - 10);
+    if (n >= 17 && n <= 21) return functionKey(n - 11);
+    return std::nullopt;
+}
+
+// The control-key state of an xterm modifier parameter: 1 plus Shift 1,
+// Alt 2, Ctrl 4 and Meta 8 (taken as Alt).
+std::optional<DWORD> modifierState(int parameter) {
+    if (parameter < 1 || parameter > 16) return std::nullopt;
+    const int bits = parameter - 1;
+    DWORD state = 0;
+    if (bits & 1) state |= SHIFT_PRESSED;
+    if (bits & (2 | 8)) state |= LEFT_ALT_PRESSED;
+    if (bits & 4) state |= LEFT_CTRL_PRESSED;
+    return state;
+}
+
+// Up to `Count` numbers separated by semicolons; an empty field is absent
+// (-1). Anything else, such as a private marker, is not a key's parameters.
+template <std::size_t Count>
+std::optional<std::array<int, Count>> numbers(std::string_view text) {
+    std::array<int, Count> values;
+    values.fill(-1);
+    std::size_t field = 0;
+    for (const char c : text) {
+        if (c == ';') {
+            if (++field == Count) return std::nullopt;
+        } else if (c >= '0' && c <= '9') {
+            int& value = values[field];
+            if (value > 9999) return std::nullopt;
+            value = (value < 0 ? 0 : value * 10) + (c - '0');
+        } else {
+            return std::nullopt;
+        }
+    }
+    return values;
+}
+
+// Control bytes that a Ctrl chord with a punctuation key types, and that key.
+struct ControlChord {
+    unsigned char byte;
+    char key;
+    bool shift;
+};
+constexpr std::array<ControlChord, 4> punctuationChords = {{
+    {0x1C, '\\', false},
+    {0x1D, ']', false},
+    {0x1E, '6', true},
+    {0x1F, '-', true},
+}};
+
+// The length of the UTF-8 sequence that the byte starts, 0 when it starts
+// none.
+std::size_t utf8Length(unsigned char lead) {
+    if (lead >= 0xC2 && lead <= 0xDF) return 2;
+    if (lead >= 0xE0 && lead <= 0xEF) return 3;
+    if (lead >= 0xF0 && lead <= 0xF4) return 4;
+    return 0;
+}
+
+bool isContinuation(unsigned char byte) {
+    return (byte & 0xC0) == 0x80;
+}
+
+}  // namespace
+
+void KeyDecoder::feed(std::string_view bytes, Time now) {
+    if (bytes.empty()) return;
+    waiting_.append(bytes);
+    lastRead_ = now;
+    decode(false);
+}
+
+void KeyDecoder::expire(Time now) {
+    const std::optional<Time> due = deadline();
+    if (due && now >= *due) decode(true);
+}
+
+std::optional<KeyDecoder::Time> KeyDecoder::deadline() const {
+    if (waiting_.empty()) return std::nullopt;
+    const bool loneEscape = waiting_.size() == 1 || (waiting_.size() == 2 && waiting_[1] == '\x1b');
+    return lastRead_ + (loneEscape ? EscapeWait : SequenceWait);
+}
+
+std::optional<COORD> KeyDecoder::takeCursorReport() {
+    std::optional<COORD> taken = report_;
+    report_.reset();
+    return taken;
+}
+
+void KeyDecoder::decode(bool expired) {
+    std::size_t at = 0;
+    while (at < waiting_.size()) {
+        const std::size_t used = decodeOne(std::string_view(waiting_).substr(at), expired);
+        if (used == 0) break;
+        at += used;
+    }
+    waiting_.erase(0, at);
+}
+
+// The number of bytes the next key (or dropped sequence) takes, 0 when it
+// must wait for more. Once expired, nothing waits.
+std::size_t KeyDecoder::decodeOne(std::string_view bytes, bool expired) {
+    const auto byte = static_cast<unsigned char>(bytes[0]);
+    if (skipping_) {
+        // The rest of an over-long sequence, up to and with its final byte.
+        if (byte >= 0x20 && byte <= 0x3F) return 1;
+        skipping_ = false;
+        if (byte >= 0x40 && byte <= 0x7E) return 1;
+    }
+    if (byte == ESC) return decodeEscape(bytes, expired);
+    return decodeCharacter(bytes, 0, expired);
+}
+
+std::size_t KeyDecoder::decodeEscape(std::string_view bytes, bool expired) {
+    const auto pushEscape = [this](DWORD state) { push(VK_ESCAPE, 0x01, ESC, state); };
+    if (bytes.size() == 1) {
+        if (!expired) return 0;
+        pushEscape(0);
+        return 1;
+    }
+    const char next = bytes[1];
+    if (next == '[' || next == 'O') return decodeSequence(bytes, 0, expired);
+    if (next == '\x1b') {
+        // Alt+Esc, or Alt before a sequence (ESC ESC [ A is Alt+Up).
+        if (bytes.size() == 2 && !expired) return 0;
+        if (bytes.size() > 2 && (bytes[2] == '[' || bytes[2] == 'O')) {
+            const std::size_t used = decodeSequence(bytes.substr(1), LEFT_ALT_PRESSED, expired);
+            return used == 0 ? 0 : used + 1;
+        }
+        pushEscape(LEFT_ALT_PRESSED);
+        return 2;
+    }
+    const std::size_t used = decodeCharacter(bytes.substr(1), LEFT_ALT_PRESSED, expired);
+    return used == 0 ? 0 : used + 1;
+}
+
+// A CSI or SS3 sequence: ESC [ or ESC O, parameter and intermediate bytes,
+// and a final byte.
+std::size_t KeyDecoder::decodeSequence(std::string_view bytes, DWORD state, bool expired) {
+    const bool csi = bytes[1] == '[';
+    std::size_t at = 2;
+    if (csi && bytes.size() > at && bytes[at] == '[') {
+        // The Linux console's F1 to F5: ESC [ [ A to E.
+        if (bytes.size() == at + 1) return expired ? bytes.size() : 0;
+        const char final = bytes[at + 1];
+        if (final >= 'A' && final <= 'E') {
+            const Key key = functionKey(final - 'A' + 1);
+            push(key.virtualKey, key.scanCode, 0, key.state | state);
+        }
+        return at + 2;
+    }
+    // rxvt ends its modified keys with '$', which is an intermediate byte.
+    while (at < bytes.size() && bytes[at] >= 0x20 && bytes[at] <= 0x3F && bytes[at] != '$') ++at;
+    if (at == bytes.size()) {
+        if (at >= SequenceLimit) {
+            skipping_ = true;
+            return at;
+        }
+        if (!expired) return 0;
+        // ESC [ or ESC O alone was Alt with that key; a longer start is dropped.
+        if (at == 2) {
+            asciiKey(static_cast<unsigned char>(bytes[1]), state | LEFT_ALT_PRESSED);
+            return 2;
+        }
+        return at;
+    }
+    const char final = bytes[at];
+    if (final != '$' && (final < 0x40 || final > 0x7E)) {
+        // A byte that belongs to no sequence ends this one unfinished: what
+        // came before it is dropped, and the byte is read afresh.
+        return at;
+    }
+    const std::string_view parameters = bytes.substr(2, at - 2);
+    if (csi) {
+        csiKey(parameters, final, state);
+    } else {
+        ss3Key(parameters, final, state);
+    }
+    return at + 1;
+}
+
+void KeyDecoder::csiKey(std::string_view parameters, char final, DWORD state) {
+    if (final == 'R' && reportExpected_ && cursorReport(parameters)) return;
+    const auto values = numbers<2>(parameters);
+    if (!values) return;
+    const int first = (*values)[0] < 0 ? 1 : (*values)[0];
+    const auto modifiers = modifierState((*values)[1] < 0 ? 1 : (*values)[1]);
+    if (!modifiers) return;
+    state |= *modifiers;
+
+    std::optional<Key> key;
+    switch (final) {
+        case 'Z':
+            // Shift+Tab.
+            if (first == 1) push(VK_TAB, 0x0F, '\t', state | SHIFT_PRESSED);
+            return;
+        case '~': key = numberedKey(first); break;
+        case '$': key = numberedKey(first), state |= SHIFT_PRESSED; break;
+        case '^': key = numberedKey(first), state |= LEFT_CTRL_PRESSED; break;
+        case '@': key = numberedKey(first), state |= LEFT_CTRL_PRESSED | SHIFT_PRESSED; break;
+        case 'a': key = Up, state |= SHIFT_PRESSED; break;  // rxvt's Shift+arrows
+        case 'b': key = Down, state |= SHIFT_PRESSED; break;
+        case 'c': key = Right, state |= SHIFT_PRESSED; break;
+        case 'd': key = Left, state |= SHIFT_PRESSED; break;
+        default:
+            if (first == 1) key = letterKey(final);
+            break;
+    }
+    if (key) push(key->virtualKey, key->scanCode, 0, key->state | state);
+}
+
+void KeyDecoder::ss3Key(std::string_view parameters, char final, DWORD state) {
+    // Modifiers come as SS3 m P or SS3 1;m P where a terminal sends them.
+    const auto values = numbers<2>(parameters);
+    if (!values) return;
+    const int modifier = (*values)[1] >= 0 ? (*values)[1] : (*values)[0];
+    const auto modifiers = modifierState(modifier < 0 ? 1 : modifier);
+    if (!modifiers) return;
+    state |= *modifiers;
+
+    if (final == 'M') {
+        // Keypad Enter.
+        push(VK_RETURN, 0x1C, '\r', state | ENHANCED_KEY);
+        return;
+    }
+    // The keypad in application mode: SS3 j to y and SS3 X.
+    constexpr std::string_view keypadFinals = "jklmnopqrstuvwxyX";
+    constexpr std::string_view keypadCharacters = "*+,-./0123456789=";
+    if (const std::size_t i = keypadFinals.find(final); i != std::string_view::npos) {
+        const char c = keypadCharacters[i];
+        const auto stroke = c == ',' || c == '=' ? keyFor(c) : keypadKeyFor(c);
+        const DWORD enhanced = c == '/' ? ENHANCED_KEY : 0;
+        push(stroke->virtualKey, stroke->scanCode, static_cast<unsigned char>(c), state | enhanced);
+        return;
+    }
+    std::optional<Key> key = letterKey(final);
+    switch (final) {
+        case 'a': key = Up, state |= LEFT_CTRL_PRESSED; break;  // rxvt's Ctrl+arrows
+        case 'b': key = Down, state |= LEFT_CTRL_PRESSED; break;
+        case 'c': key = Right, state |= LEFT_CTRL_PRESSED; break;
+        case 'd': key = Left, state |= LEFT_CTRL_PRESSED; break;
+        default: break;
+    }
+    if (key) push(key->virtualKey, key->scanCode, 0, key->state | state);
+}
+
+// CSI row ; column R, or CSI ? row ; column ; page R.
+bool KeyDecoder::cursorReport(std::string_view parameters) {
+    if (!parameters.empty() && parameters[0] == '?') parameters.remove_prefix(1);
+    const auto values = numbers<3>(parameters);
+    if (!values || (*values)[0] < 1 || (*values)[1] < 1) return false;
+    report_ = COORD{static_cast<SHORT>((*values)[1] - 1), static_cast<SHORT>((*values)[0] - 1)};
+    reportExpected_ = false;
+    return true;
+}
+
+// One character: an ASCII byte, or a character in UTF-8.
+std::size_t KeyDecoder::decodeCharacter(std::string_view bytes, DWORD state, bool expired) {
+    const auto lead = static_cast<unsigned char>(bytes[0]);
+    if (lead < 0x80) {
+        asciiKey(lead, state);
+        return 1;
+    }
+    // Without UTF-8 the character set of the byte is unknown: it is dropped,
+    // and so is a byte that starts no character.
+    const std::size_t length = utf8_ ? utf8Length(lead) : 0;
+    if (length == 0) return 1;
+    for (std::size_t i = 1; i < length && i < bytes.size(); ++i) {
+        if (!isContinuation(static_cast<unsigned char>(bytes[i]))) return 1;
+    }
+    if (bytes.size() < length) return expired ? bytes.size() : 0;
+
+    char32_t character = lead & (0x7F >> length);
+    for (std::size_t i = 1; i < length; ++i) {
+        character = (character << 6) | (static_cast<unsigned char>(bytes[i]) & 0x3F);
+    }
+    // Over-long forms and surrogates are no characters; neither is in the
+    // code page, so the lookup drops them.
+    const int byte = cp437::byteOf(character);
+    if (byte >= 0) push(0, 0, static_cast<unsigned char>(byte), state);
+    return length;
+}
+
+void KeyDecoder::asciiKey(unsigned char byte, DWORD state) {
+    switch (byte) {
+        case 0x00: push(VK_SPACE, 0x39, ' ', state | LEFT_CTRL_PRESSED); return;  // Ctrl+Space
+        case 0x08:
+        case 0x7F: push(VK_BACK, 0x0E, 0x08, state); return;
+        case 0x09: push(VK_TAB, 0x0F, 0x09, state); return;
+        case 0x0A: push(VK_RETURN, 0x1C, 0x0A, state | LEFT_CTRL_PRESSED); return;  // Ctrl+Enter
+        case 0x0D: push(VK_RETURN, 0x1C, 0x0D, state); return;
+        case ESC: push(VK_ESCAPE, 0x01, ESC, state); return;
+        default: break;
+    }
+    std::optional<KeyStroke> stroke;
+    if (byte < 0x20) {
+        // Ctrl with a letter or a punctuation key.
+        state |= LEFT_CTRL_PRESSED;
+        if (byte <= 0x1A) {
+            stroke = keyFor(static_cast<char>('a' + byte - 1));
+        } else {
+            for (const ControlChord& chord : punctuationChords) {
+                if (chord.byte != byte) continue;
+                stroke = keyFor(chord.key);
+                stroke->shift = chord.shift;
+            }
+        }
+    } else {
+        stroke = keyFor(static_cast<char>(byte));
+    }
+    if (!stroke) return;
+    push(stroke->virtualKey, stroke->scanCode, byte, state | (stroke->shift ? SHIFT_PRESSED : 0));
+}
+
+void KeyDecoder::push(WORD virtualKey, WORD scanCode, unsigned char character, DWORD state) {
+    INPUT_RECORD record{};
+    record.EventType = KEY_EVENT;
+    KEY_EVENT_RECORD& key = record.Event.KeyEvent;
+    key.bKeyDown = 1;
+    key.wRepeatCount = 1;
+    key.wVirtualKeyCode = virtualKey;
+    key.wVirtualScanCode = scanCode;
+    key.uChar.AsciiChar = static_cast<char>(character);
+    key.dwControlKeyState = state;
+    records_.push_back(record);
+}
+
+}  // namespace platform

@@ -1,0 +1,422 @@
+#include "platform/platform-posix.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include "platform/terminal_screen.h"
+
+namespace platform {
+namespace {
+
+/// A pseudo-terminal: the program gets the terminal side, the test plays
+/// the terminal emulator on the other.
+class PseudoTerminal {
+public:
+    PseudoTerminal() {
+        master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        EXPECT_GE(master_, 0);
+        grantpt(master_);
+        unlockpt(master_);
+        name_ = ptsname(master_);
+        terminal_ = open(name_.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        EXPECT_GE(terminal_, 0);
+        resize(40, 12);
+    }
+    ~PseudoTerminal() {
+        close(terminal_);
+        if (master_ >= 0) close(master_);
+    }
+
+    /// The terminal side and the name to open it by.
+    int fd() const { return terminal_; }
+    const std::string& name() const { return name_; }
+
+    void resize(int columns, int rows) {
+        winsize size{};
+        size.ws_col = static_cast<unsigned short>(columns);
+        size.ws_row = static_cast<unsigned short>(rows);
+        ioctl(master_, TIOCSWINSZ, &size);
+    }
+
+    /// Keys typed, or a terminal's answer.
+    void type(std::string_view bytes) {
+        ASSERT_EQ(write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    }
+
+    /// What reached the terminal since the last look.
+    std::string shown() {
+        std::string bytes;
+        pollfd ready{master_, POLLIN, 0};
+        char buffer[4096];
+        while (poll(&ready, 1, 0) == 1 && (ready.revents & POLLIN)) {
+            const ssize_t count = read(master_, buffer, sizeof buffer);
+            if (count <= 0) break;
+            bytes.append(buffer, static_cast<std::size_t>(count));
+        }
+        return bytes;
+    }
+
+    /// The terminal emulator goes away.
+    void hangUp() {
+        close(master_);
+        master_ = -1;
+    }
+
+    termios settings() const {
+        termios now{};
+        tcgetattr(terminal_, &now);
+        return now;
+    }
+
+private:
+    int master_ = -1;
+    int terminal_ = -1;
+    std::string name_;
+};
+
+bool sameSettings(const termios& a, const termios& b) {
+    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+           a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
+}
+
+/// An environment variable set for one test.
+class ScopedVariable {
+public:
+    ScopedVariable(const char* name, const char* value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old;
+        setenv(name, value, 1);
+    }
+    ~ScopedVariable() {
+        if (old_) {
+            setenv(name_, old_->c_str(), 1);
+        } else {
+            unsetenv(name_);
+        }
+    }
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+class PosixConsoleTest : public ::testing::Test {
+protected:
+    /// The platform with the pseudo-terminal as standard input and output
+    /// (two descriptors, so that the two handles differ).
+    std::unique_ptr<Platform> overTerminal() {
+        output_ = dup(pty.fd());
+        auto posix = createPosixPlatform(pty.fd(), output_);
+        in = posix->GetStdHandle(STD_INPUT_HANDLE);
+        out = posix->GetStdHandle(STD_OUTPUT_HANDLE);
+        return posix;
+    }
+    ~PosixConsoleTest() override {
+        if (output_ >= 0) close(output_);
+    }
+
+    static char keyOf(const INPUT_RECORD& record) { return record.Event.KeyEvent.uChar.AsciiChar; }
+
+    ScopedVariable term{"TERM", "xterm-256color"};
+    ScopedVariable locale{"LC_ALL", "C.UTF-8"};
+    PseudoTerminal pty;
+    HANDLE in = nullptr;
+    HANDLE out = nullptr;
+
+private:
+    int output_ = -1;
+};
+
+TEST_F(PosixConsoleTest, AnInputTerminalIsAConsoleInKeyModeUntilTheLayerIsDone) {
+    const termios before = pty.settings();
+    pty.type("ab");  // typed before the program looks
+    {
+        const auto posix = overTerminal();
+        DWORD mode = 0;
+        ASSERT_TRUE(posix->GetConsoleMode(in, &mode));
+        EXPECT_TRUE(mode & ENABLE_PROCESSED_INPUT);
+        const termios keys = pty.settings();
+        EXPECT_EQ(keys.c_lflag & (ICANON | ECHO | IEXTEN), 0u);
+        EXPECT_NE(keys.c_lflag & ISIG, 0u);
+        EXPECT_EQ(keys.c_iflag & (ICRNL | IXON), 0u);
+        EXPECT_EQ(keys.c_cc[VSUSP], _POSIX_VDISABLE);
+        EXPECT_EQ(keys.c_cc[VQUIT], _POSIX_VDISABLE);
+        EXPECT_EQ(keys.c_oflag, before.c_oflag);
+
+        // What was typed before is kept; a peek leaves it, a read takes it.
+        INPUT_RECORD records[4]{};
+        DWORD count = 0;
+        ASSERT_TRUE(posix->PeekConsoleInputA(in, records, 4, &count));
+        ASSERT_EQ(count, 2u);
+        EXPECT_EQ(keyOf(records[0]), 'a');
+        EXPECT_EQ(keyOf(records[1]), 'b');
+        ASSERT_TRUE(posix->ReadConsoleInputA(in, records, 1, &count));
+        EXPECT_EQ(keyOf(records[0]), 'a');
+        ASSERT_TRUE(posix->PeekConsoleInputA(in, records, 4, &count));
+        EXPECT_EQ(count, 1u);
+
+        // Without processed input, Ctrl+C is a key.
+        ASSERT_TRUE(posix->SetConsoleMode(in, mode & ~ENABLE_PROCESSED_INPUT));
+        EXPECT_EQ(pty.settings().c_lflag & ISIG, 0u);
+        pty.type("\x03");
+        ASSERT_TRUE(posix->ReadConsoleInputA(in, records, 4, &count));
+        ASSERT_EQ(count, 2u);
+        EXPECT_EQ(keyOf(records[1]), '\x03');
+        EXPECT_EQ(records[1].Event.KeyEvent.wVirtualKeyCode, 'C');
+    }
+    EXPECT_TRUE(sameSettings(pty.settings(), before));
+}
+
+TEST_F(PosixConsoleTest, TheScreenIsTheTerminalsSizeWithTheCursorWhereItReported) {
+    pty.resize(40, 12);
+    // A key typed before the terminal's answer to the question stays a key.
+    pty.type("x\x1b[5;9R");
+    const auto posix = overTerminal();
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    ASSERT_TRUE(posix->GetConsoleScreenBufferInfo(out, &info));
+    EXPECT_EQ(info.dwSize.X, 40);
+    EXPECT_EQ(info.dwSize.Y, 12);
+    EXPECT_EQ(info.srWindow.Left, 0);
+    EXPECT_EQ(info.srWindow.Top, 0);
+    EXPECT_EQ(info.srWindow.Right, 39);
+    EXPECT_EQ(info.srWindow.Bottom, 11);
+    EXPECT_EQ(info.dwCursorPosition.X, 8);
+    EXPECT_EQ(info.dwCursorPosition.Y, 4);
+    EXPECT_EQ(info.wAttributes, 7);
+    EXPECT_NE(pty.shown().find("\x1b[6n"), std::string::npos);
+
+    INPUT_RECORD records[4]{};
+    DWORD count = 0;
+    ASSERT_TRUE(posix->PeekConsoleInputA(in, records, 4, &count));
+    ASSERT_EQ(count, 1u);
+    EXPECT_EQ(keyOf(records[0]), 'x');
+
+    // A new size is seen at the next look, the cells kept top-left.
+    CHAR_INFO cell{};
+    cell.Char.AsciiChar = 'q';
+    cell.Attributes = 7;
+    SMALL_RECT region{2, 1, 2, 1};
+    ASSERT_TRUE(posix->WriteConsoleOutputA(out, &cell, COORD{1, 1}, COORD{0, 0}, &region));
+    pty.shown();
+    pty.resize(30, 10);
+    ASSERT_TRUE(posix->GetConsoleScreenBufferInfo(out, &info));
+    EXPECT_EQ(info.dwSize.X, 30);
+    EXPECT_EQ(info.dwSize.Y, 10);
+    EXPECT_EQ(info.dwCursorPosition.X, 8);
+    EXPECT_NE(pty.shown().find("\x1b[2;1H  q"), std::string::npos);
+}
+
+TEST_F(PosixConsoleTest, WithoutAnAnswerTheCursorStartsOnTheBottomRow) {
+    pty.resize(50, 20);
+    const auto posix = overTerminal();
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    ASSERT_TRUE(posix->GetConsoleScreenBufferInfo(out, &info));
+    EXPECT_EQ(info.dwCursorPosition.X, 0);
+    EXPECT_EQ(info.dwCursorPosition.Y, 19);
+}
+
+TEST_F(PosixConsoleTest, TextWrittenToTheConsoleReachesItAsGlyphs) {
+    const auto posix = overTerminal();
+    const std::string text = "a\x1b[2Jb\x01\x7f\xc8\t\n";
+    DWORD written = 0;
+    ASSERT_TRUE(posix->WriteFile(out, text.data(), static_cast<DWORD>(text.size()), &written));
+    EXPECT_EQ(written, text.size());
+    // The line feed reaches the terminal through its own output processing.
+    EXPECT_EQ(pty.shown(), "a\u2190[2Jb\u263a\u2302\u255a\t\r\n");
+}
+
+TEST_F(PosixConsoleTest, ADumbTerminalIsNoConsoleAndTakesTheBytesAsTheyAre) {
+    ScopedVariable dumb("TERM", "dumb");
+    const auto posix = overTerminal();
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    EXPECT_FALSE(posix->GetConsoleScreenBufferInfo(out, &info));
+    DWORD mode = 0;
+    EXPECT_FALSE(posix->GetConsoleMode(out, &mode));
+    DWORD written = 0;
+    ASSERT_TRUE(posix->WriteFile(out, "a\x07", 2, &written));
+    posix->Sleep(0);
+    EXPECT_EQ(pty.shown(), "a\x07");
+}
+
+// Standard output that is no console is gathered, and everything written is
+// out before the program may wait: before a read of standard input that has
+// to ask the system, before a sleep, and at exit.
+TEST(PosixStreams, GatheredOutputIsOutBeforeEveryWait) {
+    int input[2];
+    int output[2];
+    ASSERT_EQ(pipe(input), 0);
+    ASSERT_EQ(pipe(output), 0);
+    fcntl(output[0], F_SETFL, O_NONBLOCK);
+    auto posix = createPosixPlatform(input[0], output[1]);
+    const HANDLE out = posix->GetStdHandle(STD_OUTPUT_HANDLE);
+    auto shown = [&] {
+        std::string bytes;
+        char buffer[256];
+        for (ssize_t n; (n = read(output[0], buffer, sizeof buffer)) > 0;) {
+            bytes.append(buffer, static_cast<std::size_t>(n));
+        }
+        return bytes;
+    };
+
+    DWORD written = 0;
+    ASSERT_TRUE(posix->WriteFile(out, "Recipe name?", 12, &written));
+    ASSERT_TRUE(posix->WriteFile(out, "\r\n", 2, &written));
+    EXPECT_EQ(written, 2u);
+    EXPECT_EQ(shown(), "") << "gathered, not yet written";
+
+    // The first byte needs a read, which may wait: the question goes first.
+    ASSERT_EQ(write(input[1], "ab", 2), 2);
+    unsigned char byte = 0;
+    ASSERT_EQ(posix->fread(&byte, 1, 1), 1u);
+    EXPECT_EQ(shown(), "Recipe name?\r\n");
+
+    // The second byte was read with the first: no wait, nothing handed on.
+    ASSERT_TRUE(posix->WriteFile(out, "x", 1, &written));
+    ASSERT_EQ(posix->fread(&byte, 1, 1), 1u);
+    EXPECT_EQ(byte, 'b');
+    EXPECT_EQ(shown(), "");
+    posix->Sleep(0);
+    EXPECT_EQ(shown(), "x");
+    for (const int fd : {input[0], input[1], output[0], output[1]}) close(fd);
+}
+
+std::atomic<int> handlerCalls{0};
+std::atomic<DWORD> handledType{99};
+std::atomic<bool> onMainThread{true};
+std::thread::id mainThread;
+
+BOOL recordingHandler(DWORD type) {
+    handledType = type;
+    onMainThread = std::this_thread::get_id() == mainThread;
+    ++handlerCalls;
+    return 1;
+}
+
+TEST_F(PosixConsoleTest, CtrlCReachesTheHandlerOnTheLayersOwnThread) {
+    const auto posix = overTerminal();
+    mainThread = std::this_thread::get_id();
+    ASSERT_TRUE(posix->SetConsoleCtrlHandler(recordingHandler, 1));
+    raise(SIGINT);
+    for (int i = 0; i < 5000 && handlerCalls == 0; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(handlerCalls, 1);
+    EXPECT_EQ(handledType, CTRL_C_EVENT);
+    EXPECT_FALSE(onMainThread);
+    EXPECT_TRUE(posix->SetConsoleCtrlHandler(recordingHandler, 0));
+    EXPECT_FALSE(posix->SetConsoleCtrlHandler(recordingHandler, 0));
+}
+
+BOOL refusingHandler(DWORD) {
+    return 0;
+}
+
+// In a process of its own: the terminal by its name as standard input and
+// output, in key mode with the cursor hidden, then the signal.
+[[noreturn]] void endBy(const std::string& terminal, int signal, PHANDLER_ROUTINE handler) {
+    const int input = open(terminal.c_str(), O_RDWR | O_NOCTTY);
+    const int output = open(terminal.c_str(), O_RDWR | O_NOCTTY);
+    const auto posix = createPosixPlatform(input, output);
+    DWORD mode = 0;
+    posix->GetConsoleMode(posix->GetStdHandle(STD_INPUT_HANDLE), &mode);
+    const CONSOLE_CURSOR_INFO hidden{25, 0};
+    posix->SetConsoleCursorInfo(posix->GetStdHandle(STD_OUTPUT_HANDLE), &hidden);
+    if (handler != nullptr) posix->SetConsoleCtrlHandler(handler, 1);
+    if (signal == SIGABRT) std::abort();
+    raise(signal);
+    for (;;) pause();
+}
+
+// Whether a sanitizer catches crashes before the layer does: the layer then
+// hands a crash on to it, and it reports and exits instead of the signal's
+// default action.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool crashesReported = true;
+#elif defined(__has_feature)
+constexpr bool crashesReported =
+    __has_feature(address_sanitizer) || __has_feature(thread_sanitizer);
+#else
+constexpr bool crashesReported = false;
+#endif
+
+/// Ended by the signal, as the shell sees it.
+struct EndedBy {
+    int signal;
+    bool operator()(int status) const {
+        if (signal == SIGSEGV && crashesReported)
+            return WIFEXITED(status) && WEXITSTATUS(status) != 0;
+        return WIFSIGNALED(status) && WTERMSIG(status) == signal;
+    }
+};
+
+TEST_F(PosixConsoleTest, TheTerminalIsGivenBackHoweverTheProcessEnds) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    struct Ending {
+        int signal;
+        PHANDLER_ROUTINE handler;
+    };
+    const Ending endings[] = {
+        {SIGINT, nullptr},            // Ctrl+C before any handler
+        {SIGINT, refusingHandler},    // Ctrl+C left to the default
+        {SIGTERM, recordingHandler},  // a shut-down ends the process even when handled
+        {SIGHUP, recordingHandler},   // and so does the terminal closing
+        {SIGSEGV, nullptr},          {SIGABRT, nullptr},
+    };
+    // The process that ends starts this test anew, with a terminal of its
+    // own: it is told the name of this one.
+    setenv("RECIPE_BOOK_TEST_TERMINAL", pty.name().c_str(), 0);
+    const std::string terminal = std::getenv("RECIPE_BOOK_TEST_TERMINAL");
+    const termios before = pty.settings();
+    for (const Ending& ending : endings) {
+        SCOPED_TRACE(strsignal(ending.signal));
+        EXPECT_EXIT(endBy(terminal, ending.signal, ending.handler), EndedBy{ending.signal}, "");
+        EXPECT_TRUE(sameSettings(pty.settings(), before));
+        const std::string shown = pty.shown();
+        EXPECT_NE(shown.find("\x1b[?25l"), std::string::npos);
+        EXPECT_TRUE(shown.ends_with(TerminalScreen::resetSequence));
+    }
+    unsetenv("RECIPE_BOOK_TEST_TERMINAL");
+}
+
+// A terminal that is not the controlling one hangs up without a SIGHUP from
+// the kernel: the console is gone all the same.
+[[noreturn]] void readUntilHungUp() {
+    PseudoTerminal own;
+    const int output = dup(own.fd());
+    const auto posix = createPosixPlatform(own.fd(), output);
+    const HANDLE input = posix->GetStdHandle(STD_INPUT_HANDLE);
+    DWORD mode = 0;
+    posix->GetConsoleMode(input, &mode);
+    own.hangUp();
+    // Polled as the line editor polls; a console that outlives its terminal
+    // ends the wait with status 0, which fails the test.
+    for (int i = 0; i < 500; ++i) {
+        INPUT_RECORD record{};
+        DWORD count = 0;
+        posix->PeekConsoleInputA(input, &record, 1, &count);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    std::_Exit(0);
+}
+
+TEST_F(PosixConsoleTest, AHungUpTerminalClosesTheConsole) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(readUntilHungUp(), ::testing::KilledBySignal(SIGHUP), "");
+}
+
+}  // namespace
+}  // namespace platform

@@ -1,0 +1,36 @@
+#include "platform/standard_input.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include <unistd.h>
+
+namespace platform {
+
+std::size_t StandardInput::read(unsigned char* bytes, std::size_t length) {
+    std::size_t delivered = 0;
+    while (delivered < length) {
+        if (next_ == end_ && !refill()) break;
+        const std::size_t count = std::min(length - delivered, end_ - next_);
+        std::memcpy(bytes + delivered, buffer_ + next_, count);
+        next_ += count;
+        delivered += count;
+    }
+    return delivered;
+}
+
+bool StandardInput::refill() {
+    if (beforeRead_) beforeRead_();
+    for (;;) {
+        const ssize_t count = ::read(fd_, buffer_, sizeof buffer_);
+        if (count > 0) {
+            next_ = 0;
+            end_ = static_cast<std::size_t>(count);
+            return true;
+        }
+        if (count == 0 || errno != EINTR) return false;
+    }
+}
+
+}  // namespace platform

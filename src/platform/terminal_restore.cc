@@ -1,0 +1,156 @@
+#include "platform/terminal_restore.h"
+
+#include <array>
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+
+#include <pthread.h>
+#include <unistd.h>
+
+#include "platform/terminal_screen.h"
+
+namespace platform::terminal_restore {
+
+namespace {
+
+// Written before `active` is set and read by signal handlers only after it,
+// so a handler never sees a half-recorded terminal.
+struct Saved {
+    int fd = -1;
+    termios original{};
+    termios changed{};
+    std::atomic<bool> active{false};
+};
+
+std::array<Saved, 2> saved;
+std::atomic<int> screenFd{-1};
+std::atomic<bool> screenLost{false};
+
+constexpr std::array<int, 8> crashSignals = {SIGSEGV, SIGBUS,  SIGILL,  SIGFPE,
+                                             SIGABRT, SIGQUIT, SIGTRAP, SIGSYS};
+std::array<struct sigaction, crashSignals.size()> previousActions;
+
+Saved& slotOf(Slot slot) {
+    return saved[static_cast<std::size_t>(slot)];
+}
+
+void onCrash(int signal) {
+    const int error = errno;
+    restore();
+    // The previous action (the default one, unless something else had
+    // caught the signal) ends the process: delivered once this handler
+    // returns, or when the faulting instruction runs again.
+    for (std::size_t i = 0; i < crashSignals.size(); ++i) {
+        if (crashSignals[i] == signal) sigaction(signal, &previousActions[i], nullptr);
+    }
+    raise(signal);
+    errno = error;
+}
+
+void restoreAtExit() {
+    restore();
+}
+
+void arrangeRestore() {
+    std::atexit(restoreAtExit);
+    // A stack of its own, so that a crash by stack overflow still restores.
+    static char crashStack[64 * 1024];
+    stack_t stack{};
+    stack.ss_sp = crashStack;
+    stack.ss_size = sizeof crashStack;
+    sigaltstack(&stack, nullptr);
+    for (std::size_t i = 0; i < crashSignals.size(); ++i) {
+        struct sigaction action {};
+        action.sa_handler = onCrash;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_ONSTACK;
+        sigaction(crashSignals[i], &action, &previousActions[i]);
+        // A signal the process was started to ignore stays ignored.
+        if (previousActions[i].sa_handler == SIG_IGN) {
+            sigaction(crashSignals[i], &previousActions[i], nullptr);
+        }
+    }
+}
+
+void writeAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t count = ::write(fd, bytes.data(), bytes.size());
+        if (count < 0 && errno == EINTR) continue;
+        if (count <= 0) return;
+        bytes.remove_prefix(static_cast<std::size_t>(count));
+    }
+}
+
+void ensureRestoreArranged() {
+    static std::once_flag arranged;
+    std::call_once(arranged, arrangeRestore);
+}
+
+}  // namespace
+
+void save(Slot slot, int fd, const termios& original, const termios& settings) {
+    ensureRestoreArranged();
+    Saved& s = slotOf(slot);
+    s.active = false;
+    s.fd = fd;
+    s.original = original;
+    s.changed = settings;
+    s.active = true;
+}
+
+void changed(Slot slot, const termios& settings) {
+    slotOf(slot).changed = settings;
+}
+
+void forget(Slot slot) {
+    slotOf(slot).active = false;
+}
+
+void saveScreen(int fd) {
+    ensureRestoreArranged();
+    screenFd = fd;
+}
+
+void forgetScreen() {
+    screenFd = -1;
+}
+
+void restore() noexcept {
+    const int error = errno;
+    sigset_t ttou;
+    sigset_t previous;
+    sigemptyset(&ttou);
+    sigaddset(&ttou, SIGTTOU);
+    pthread_sigmask(SIG_BLOCK, &ttou, &previous);
+    const int screen = screenFd;
+    if (screen >= 0) writeAll(screen, TerminalScreen::resetSequence);
+    for (const Saved& s : saved) {
+        if (s.active) tcsetattr(s.fd, TCSANOW, &s.original);
+    }
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    errno = error;
+}
+
+void reapply() noexcept {
+    // SIGTTOU is not blocked here: a process continued in the background
+    // stops again rather than take the terminal from the shell.
+    for (const Saved& s : saved) {
+        if (s.active) tcsetattr(s.fd, TCSANOW, &s.changed);
+    }
+    if (screenFd >= 0) screenLost = true;
+}
+
+bool takeScreenLost() noexcept {
+    return screenLost.exchange(false);
+}
+
+std::timed_mutex& drawing() {
+    // Never destroyed: the layer's thread may still need it while the
+    // process exits.
+    static auto* lock = new std::timed_mutex;
+    return *lock;
+}
+
+}  // namespace platform::terminal_restore

@@ -1,0 +1,53 @@
+// Terminals put back as they were on every way out of the process: normal
+// exit, a signal that ends it, a crash, and a stop until it continues.
+#pragma once
+
+#include <mutex>
+
+#include <termios.h>
+
+namespace platform::terminal_restore {
+
+/// The terminals whose settings the layer changes: the one standard input
+/// reads from, and one opened only to read a cursor position report.
+enum class Slot { Input, Query };
+
+/// Records a terminal's settings before the layer changes them (`original`)
+/// and the settings it sets (`changed`). The first call also arranges the
+/// restore for normal exit and for crashes (SIGSEGV, SIGBUS, SIGILL, SIGFPE,
+/// SIGABRT, SIGQUIT, SIGTRAP, SIGSYS): restore, then the signal's previous
+/// action.
+void save(Slot slot, int fd, const termios& original, const termios& changed);
+
+/// The layer now keeps a terminal in these settings.
+void changed(Slot slot, const termios& settings);
+
+/// The terminal is back as it was and is no longer the layer's.
+void forget(Slot slot);
+
+/// A terminal used as the console's screen: a restore sends it the sequence
+/// that gives back its default colours and its cursor.
+void saveScreen(int fd);
+
+/// The screen is no longer the layer's.
+void forgetScreen();
+
+/// Puts every recorded terminal back as it was: the screen's reset
+/// sequence, then the original settings (with SIGTTOU blocked, so that even
+/// a process in the background restores). Safe in a signal handler, and as
+/// often as wanted.
+void restore() noexcept;
+
+/// After the process continues from a stop: the layer's settings again, and
+/// the screen is marked for drawing anew (see takeScreenLost).
+void reapply() noexcept;
+
+/// Whether the screen must be drawn anew since the last call.
+bool takeScreenLost() noexcept;
+
+/// Held around every drawing on the screen, and by the layer's own thread
+/// while it restores the terminals before the process stops or ends, so that
+/// nothing is drawn on a terminal that has been given back.
+std::timed_mutex& drawing();
+
+}  // namespace platform::terminal_restore

@@ -1,0 +1,253 @@
+#include "platform/terminal_screen.h"
+
+#include <algorithm>
+#include <charconv>
+
+#include "platform/code_page_437.h"
+
+namespace platform {
+
+namespace {
+
+constexpr WORD DefaultAttribute = 7;
+constexpr WORD Underscore = 0x8000;  // COMMON_LVB_UNDERSCORE
+constexpr WORD Reverse = 0x4000;     // COMMON_LVB_REVERSE_VIDEO
+
+CHAR_INFO blankCell() {
+    CHAR_INFO cell{};
+    cell.Char.AsciiChar = ' ';
+    cell.Attributes = DefaultAttribute;
+    return cell;
+}
+
+void appendNumber(std::string& out, int value) {
+    char digits[12];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    out.append(digits, end);
+}
+
+// A console colour (blue 1, green 2, red 4) as an ANSI one (red 1, green 2,
+// blue 4).
+int ansiColour(int console) {
+    return ((console & 1) << 2) | (console & 2) | ((console & 4) >> 2);
+}
+
+}  // namespace
+
+TerminalScreen::TerminalScreen(int width, int height, bool utf8)
+    : width_(width),
+      height_(height),
+      utf8_(utf8),
+      cells_(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), blankCell()) {}
+
+void TerminalScreen::resize(int width, int height, std::string& out) {
+    if (width == width_ && height == height_) return;
+    std::vector<CHAR_INFO> cells(static_cast<std::size_t>(width) * static_cast<std::size_t>(height),
+                                 blankCell());
+    for (int y = 0; y < std::min(height, height_); ++y) {
+        for (int x = 0; x < std::min(width, width_); ++x) {
+            cells[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                  static_cast<std::size_t>(x)] = cell(x, y);
+        }
+    }
+    cells_ = std::move(cells);
+    width_ = width;
+    height_ = height;
+    cursor_.X = static_cast<SHORT>(std::min<int>(cursor_.X, width - 1));
+    cursor_.Y = static_cast<SHORT>(std::min<int>(cursor_.Y, height - 1));
+    repaint(out);
+}
+
+void TerminalScreen::repaint(std::string& out) {
+    shownAttribute_ = -1;
+    paint(Rect{0, 0, width_ - 1, height_ - 1}, out);
+    out += visible_ ? "\x1b[?25h" : "\x1b[?25l";
+    placeCursor(out);
+}
+
+bool TerminalScreen::setCursor(COORD position, std::string& out) {
+    if (!inside(position.X, position.Y)) return false;
+    cursor_ = position;
+    placeCursor(out);
+    return true;
+}
+
+void TerminalScreen::setCursorVisible(bool visible, std::string& out) {
+    if (visible == visible_) return;
+    visible_ = visible;
+    out += visible ? "\x1b[?25h" : "\x1b[?25l";
+}
+
+void TerminalScreen::write(const CHAR_INFO* cells, COORD cellsSize, COORD cellsOrigin,
+                           SMALL_RECT& region, std::string& out) {
+    const Rect r = clipped(region);
+    for (int y = r.top; y <= r.bottom; ++y) {
+        const int sy = cellsOrigin.Y + (y - region.Top);
+        if (sy < 0 || sy >= cellsSize.Y) continue;
+        for (int x = r.left; x <= r.right; ++x) {
+            const int sx = cellsOrigin.X + (x - region.Left);
+            if (sx < 0 || sx >= cellsSize.X) continue;
+            cells_[index(x, y)] = cells[sy * cellsSize.X + sx];
+        }
+    }
+    region = SMALL_RECT{static_cast<SHORT>(r.left), static_cast<SHORT>(r.top),
+                        static_cast<SHORT>(r.right), static_cast<SHORT>(r.bottom)};
+    if (r.empty()) return;
+    paint(r, out);
+    placeCursor(out);
+}
+
+bool TerminalScreen::scroll(const SMALL_RECT& source, const SMALL_RECT* clip, COORD destination,
+                            const CHAR_INFO& fill, std::string& out) {
+    const Rect from = clipped(source);
+    if (from.empty()) return false;
+    const Rect within = clip != nullptr ? clipped(*clip) : Rect{0, 0, width_ - 1, height_ - 1};
+    // How far every cell of the source moves.
+    const int dx = destination.X - source.Left;
+    const int dy = destination.Y - source.Top;
+
+    // Take the source out, leave the fill cell behind, then put the source
+    // down at the destination: the destination wins where the two overlap.
+    std::vector<CHAR_INFO> moved;
+    for (int y = from.top; y <= from.bottom; ++y) {
+        for (int x = from.left; x <= from.right; ++x) {
+            moved.push_back(cell(x, y));
+            if (x >= within.left && x <= within.right && y >= within.top && y <= within.bottom) {
+                cells_[index(x, y)] = fill;
+            }
+        }
+    }
+    std::size_t i = 0;
+    for (int y = from.top; y <= from.bottom; ++y) {
+        for (int x = from.left; x <= from.right; ++x, ++i) {
+            const int tx = x + dx;
+            const int ty = y + dy;
+            if (inside(tx, ty) && tx >= within.left && tx <= within.right && ty >= within.top &&
+                ty <= within.bottom) {
+                cells_[index(tx, ty)] = moved[i];
+            }
+        }
+    }
+
+    // Whole rows moving up inside the clip are the terminal's own scrolling;
+    // anything else is drawn cell by cell.
+    const bool wholeRows = from.left == 0 && from.right == width_ - 1 && dx == 0;
+    const bool unclipped = within.top <= from.top + dy && within.bottom >= from.bottom &&
+                           within.left == 0 && within.right == width_ - 1;
+    if (wholeRows && unclipped && dy < 0 && scrollRowsUp(from, -dy, fill, out)) return true;
+
+    const Rect target{from.left + dx, from.top + dy, from.right + dx, from.bottom + dy};
+    const Rect changed{
+        std::max({std::min(from.left, target.left), within.left, 0}),
+        std::max({std::min(from.top, target.top), within.top, 0}),
+        std::min({std::max(from.right, target.right), within.right, width_ - 1}),
+        std::min({std::max(from.bottom, target.bottom), within.bottom, height_ - 1})};
+    if (!changed.empty()) paint(changed, out);
+    placeCursor(out);
+    return true;
+}
+
+// The rows from.top to from.bottom move up by `rows` within a scrolling
+// region from their new top to from.bottom: a line feed on the region's
+// bottom row moves it up by one and blanks that row. False when the move
+// does not have that shape.
+bool TerminalScreen::scrollRowsUp(const Rect& from, int rows, const CHAR_INFO& fill,
+                                  std::string& out) {
+    const int top = from.top - rows;
+    if (top < 0 || rows > from.bottom - from.top + 1) return false;
+    const bool region = top != 0 || from.bottom != height_ - 1;
+    if (region) {
+        out += "\x1b[";
+        appendNumber(out, top + 1);
+        out += ';';
+        appendNumber(out, from.bottom + 1);
+        out += 'r';
+    }
+    // The rows the terminal blanks take its current colours.
+    attribute(fill.Attributes, out);
+    moveTo(0, from.bottom, out);
+    out.append(static_cast<std::size_t>(rows), '\n');
+    if (region) out += "\x1b[r";
+    if (fill.Char.AsciiChar != ' ' || fill.Attributes != DefaultAttribute) {
+        paint(Rect{0, from.bottom - rows + 1, width_ - 1, from.bottom}, out);
+    }
+    placeCursor(out);
+    return true;
+}
+
+DWORD TerminalScreen::fillCharacter(char character, DWORD length, COORD first, std::string& out) {
+    return fill(length, first, out, [character](CHAR_INFO& c) { c.Char.AsciiChar = character; });
+}
+
+DWORD TerminalScreen::fillAttribute(WORD value, DWORD length, COORD first, std::string& out) {
+    return fill(length, first, out, [value](CHAR_INFO& c) { c.Attributes = value; });
+}
+
+template <typename Change>
+DWORD TerminalScreen::fill(DWORD length, COORD first, std::string& out, Change change) {
+    if (!inside(first.X, first.Y)) return 0;
+    const std::size_t begin = index(first.X, first.Y);
+    const std::size_t end = begin + std::min<std::size_t>(length, cells_.size() - begin);
+    for (std::size_t at = begin; at < end; ++at) change(cells_[at]);
+    if (end == begin) return 0;
+    const auto row = [this](std::size_t at) {
+        return static_cast<int>(at / static_cast<std::size_t>(width_));
+    };
+    const auto column = [this](std::size_t at) {
+        return static_cast<int>(at % static_cast<std::size_t>(width_));
+    };
+    const int lastRow = row(end - 1);
+    for (int y = row(begin); y <= lastRow; ++y) {
+        paintRow(y, y == row(begin) ? column(begin) : 0,
+                 y == lastRow ? column(end - 1) : width_ - 1, out);
+    }
+    placeCursor(out);
+    return static_cast<DWORD>(end - begin);
+}
+
+TerminalScreen::Rect TerminalScreen::clipped(const SMALL_RECT& r) const {
+    return Rect{std::max<int>(r.Left, 0), std::max<int>(r.Top, 0),
+                std::min<int>(r.Right, width_ - 1), std::min<int>(r.Bottom, height_ - 1)};
+}
+
+void TerminalScreen::paint(const Rect& r, std::string& out) {
+    for (int y = r.top; y <= r.bottom; ++y) paintRow(y, r.left, r.right, out);
+}
+
+void TerminalScreen::paintRow(int y, int left, int right, std::string& out) {
+    moveTo(left, y, out);
+    for (int x = left; x <= right; ++x) {
+        const CHAR_INFO& c = cell(x, y);
+        attribute(c.Attributes, out);
+        cp437::appendGlyph(out, static_cast<unsigned char>(c.Char.AsciiChar), utf8_);
+    }
+}
+
+void TerminalScreen::attribute(WORD value, std::string& out) {
+    if (shownAttribute_ == value) return;
+    shownAttribute_ = value;
+    // Attribute 7 is the terminal's own colours, whatever they are.
+    if ((value & 0xFF) == DefaultAttribute && (value & (Underscore | Reverse)) == 0) {
+        out += "\x1b[0m";
+        return;
+    }
+    const int foreground = value & 0x0F;
+    const int background = (value >> 4) & 0x0F;
+    out += "\x1b[0;";
+    appendNumber(out, (foreground & 8 ? 90 : 30) + ansiColour(foreground));
+    out += ';';
+    appendNumber(out, (background & 8 ? 100 : 40) + ansiColour(background));
+    if (value & Underscore) out += ";4";
+    if (value & Reverse) out += ";7";
+    out += 'm';
+}
+
+void TerminalScreen::moveTo(int x, int y, std::string& out) const {
+    out += "\x1b[";
+    appendNumber(out, y + 1);
+    out += ';';
+    appendNumber(out, x + 1);
+    out += 'H';
+}
+
+}  // namespace platform

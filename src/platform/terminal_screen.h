@@ -1,0 +1,113 @@
+// A console screen buffer drawn on an xterm-compatible terminal.
+//
+// The sequences it sends, and nothing else:
+//   CSI row ; column H   cursor placement (1-based)
+//   CSI ? 25 l / h       cursor hidden / shown
+//   CSI 0 m, CSI 0;…m    default colours for attribute 7, else the attribute's
+//                        colours (30-37/90-97, 40-47/100-107), 4 underscore,
+//                        7 reverse
+//   CSI top ; bottom r   scrolling region (and CSI r to reset it), with LF at
+//                        its bottom row to scroll it up
+//   glyphs               code page 437 characters in UTF-8, or "?" without it
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace platform {
+
+/// The terminal's screen as a console screen buffer whose window is the
+/// whole buffer. It keeps the cells, the cursor and its visibility, and each
+/// operation appends to `out` the bytes that make the terminal show the same;
+/// the bytes always leave the terminal's cursor on the console cursor. Pure:
+/// it neither reads nor writes anything itself.
+///
+/// Every cell reaches the terminal as a printable glyph, whatever its byte:
+/// no byte of a cell ever reaches it as a control character.
+class TerminalScreen {
+public:
+    /// With utf8 false, glyphs outside ASCII go out as "?". The cells start
+    /// blank with attribute 7, the cursor at the top-left and visible.
+    TerminalScreen(int width, int height, bool utf8);
+
+    int width() const { return width_; }
+    int height() const { return height_; }
+    COORD cursor() const { return cursor_; }
+    bool cursorVisible() const { return visible_; }
+    /// The cell at column x, row y, inside the screen.
+    const CHAR_INFO& cell(int x, int y) const { return cells_[index(x, y)]; }
+
+    /// A new size: the cells are kept top-left, the cursor moves into the
+    /// screen, and the whole screen is drawn again.
+    void resize(int width, int height, std::string& out);
+
+    /// Draws the whole screen again, for a terminal whose screen something
+    /// else has changed.
+    void repaint(std::string& out);
+
+    /// SetConsoleCursorPosition: false, and nothing changes, outside the
+    /// screen.
+    bool setCursor(COORD position, std::string& out);
+
+    /// The cursor's visibility, as SetConsoleCursorInfo sets it.
+    void setCursorVisible(bool visible, std::string& out);
+
+    /// WriteConsoleOutputA: the cells of the array (cellsSize, read from
+    /// cellsOrigin) go into the region, clipped to the screen; the region
+    /// becomes the rectangle written. The cursor does not move.
+    void write(const CHAR_INFO* cells, COORD cellsSize, COORD cellsOrigin, SMALL_RECT& region,
+               std::string& out);
+
+    /// ScrollConsoleScreenBufferA: the source rectangle moves to the
+    /// destination; the cells it leaves take the fill cell. Only cells inside
+    /// the clip rectangle (the whole screen when null) change. False when the
+    /// source lies outside the screen.
+    bool scroll(const SMALL_RECT& source, const SMALL_RECT* clip, COORD destination,
+                const CHAR_INFO& fill, std::string& out);
+
+    /// FillConsoleOutputCharacterA and FillConsoleOutputAttribute: a run of
+    /// cells from the first one on, row after row, up to the end of the
+    /// screen. The number of cells filled, or none when the first cell lies
+    /// outside the screen.
+    DWORD fillCharacter(char character, DWORD length, COORD first, std::string& out);
+    DWORD fillAttribute(WORD attribute, DWORD length, COORD first, std::string& out);
+
+    /// The bytes that end the terminal's use as a console: default colours
+    /// and a visible cursor.
+    static constexpr std::string_view resetSequence = "\x1b[0m\x1b[?25h";
+
+private:
+    struct Rect {
+        int left, top, right, bottom;
+        bool empty() const { return left > right || top > bottom; }
+    };
+
+    std::size_t index(int x, int y) const {
+        return static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) +
+               static_cast<std::size_t>(x);
+    }
+    bool inside(int x, int y) const { return x >= 0 && y >= 0 && x < width_ && y < height_; }
+    Rect clipped(const SMALL_RECT& r) const;
+    template <typename Change>
+    DWORD fill(DWORD length, COORD first, std::string& out, Change change);
+    bool scrollRowsUp(const Rect& source, int rows, const CHAR_INFO& fill, std::string& out);
+
+    void paint(const Rect& r, std::string& out);
+    void paintRow(int y, int left, int right, std::string& out);
+    void attribute(WORD value, std::string& out);
+    void moveTo(int x, int y, std::string& out) const;
+    void placeCursor(std::string& out) const { moveTo(cursor_.X, cursor_.Y, out); }
+
+    int width_;
+    int height_;
+    bool utf8_;
+    std::vector<CHAR_INFO> cells_;
+    COORD cursor_{0, 0};
+    bool visible_ = true;
+    int shownAttribute_ = -1;  // the terminal's current colours; -1 unknown
+};
+
+}  // namespace platform
