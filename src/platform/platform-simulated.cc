@@ -27,6 +27,10 @@ std::string SimulatedConsole::rowText(int y) {
     return text;
 }
 
+void SimulatedConsole::logCall(const char* name) {
+    calls.emplace_back(name);
+}
+
 bool SimulatedConsole::raiseCtrlEvent(DWORD type) {
     for (auto h = ctrlHandlers.rbegin(); h != ctrlHandlers.rend(); ++h) {
         if ((*h)(type)) return true;
