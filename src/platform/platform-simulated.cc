@@ -27,6 +27,10 @@ std::string SimulatedConsole::rowText(int y) {
     return text;
 }
 
+void SimulatedConsole::logCall(const char* name) {
+    calls.emplace_back(name);
+}
+
 bool SimulatedConsole::raiseCtrlEvent(DWORD type) {
     return std::any_of(ctrlHandlers.rbegin(), ctrlHandlers.rend(),
                        [type](PHANDLER_ROUTINE handler) { return handler(type) != 0; });
@@ -114,28 +118,36 @@ BOOL SimulatedConsole::ScrollConsoleScreenBufferA(HANDLE output, const SMALL_REC
     const int right = std::min<int>(source->Right, size.X - 1);
     const int bottom = std::min<int>(source->Bottom, size.Y - 1);
     if (left > right || top > bottom) return 0;
-    // Take the source out, leave the fill cell behind, then put the source
-    // down at the destination: the destination wins where the two overlap.
+    // As if the source were taken out, the fill cell left behind, and the
+    // source put down at the destination, which wins where the two overlap;
+    // done in place, since a view scrolling row by row makes many calls.
     const int width = right - left + 1;
     const int height = bottom - top + 1;
-    std::vector<CHAR_INFO> moved(static_cast<std::size_t>(width) *
-                                 static_cast<std::size_t>(height));
-    const auto movedRow = [&moved, width](int y) {
-        return moved.begin() + static_cast<std::ptrdiff_t>(y) * width;
-    };
-    for (int y = 0; y < height; ++y) {
-        CHAR_INFO* row = &cell(left, top + y);
-        std::copy_n(row, width, movedRow(y));
-        std::fill_n(row, width, *fill);
-    }
     const int dx = destination.X + (left - source->Left);
     const int dy = destination.Y + (top - source->Top);
-    // The part of each moved row that lands inside the buffer.
+    // The part of each moved row that lands inside the buffer, as offsets
+    // into the row.
     const int first = std::max(0, -dx);
     const int last = std::min(width, size.X - dx);
-    for (int y = 0; y < height && first < last; ++y) {
-        if (dy + y < 0 || dy + y >= size.Y) continue;
-        std::copy(movedRow(y) + first, movedRow(y) + last, &cell(dx + first, dy + y));
+    const auto lands = [&](int y) { return first < last && dy + y >= 0 && dy + y < size.Y; };
+    // Rows moving up go top first, rows moving down bottom first, so that
+    // each row is read before another lands on it.
+    for (int i = 0; i < height; ++i) {
+        const int y = dy <= top ? i : height - 1 - i;
+        if (!lands(y)) continue;
+        std::memmove(&cell(dx + first, dy + y), &cell(left + first, top + y),
+                     static_cast<std::size_t>(last - first) * sizeof(CHAR_INFO));
+    }
+    // The fill cell goes where the source was and no moved cell landed: on
+    // each source row, left and right of the cells that landed on it.
+    for (int y = 0; y < height; ++y) {
+        CHAR_INFO* const row = &cell(0, top + y);
+        const int landedRow = top + y - dy;
+        const bool landed = landedRow >= 0 && landedRow < height && lands(landedRow);
+        const int from = landed ? dx + first : right + 1;
+        const int to = landed ? dx + last : right + 1;
+        std::fill(row + left, row + std::clamp(from, left, right + 1), *fill);
+        std::fill(row + std::clamp(to, left, right + 1), row + right + 1, *fill);
     }
     return 1;
 }

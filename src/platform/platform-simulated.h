@@ -114,9 +114,12 @@ public:
     [[noreturn]] void exit(int status) override;
 
 private:
+    // The test of the switch stays inline in every call; the logging,
+    // which makes a string, does not.
     void record(const char* name) {
-        if (recordCalls) calls.emplace_back(name);
+        if (recordCalls) logCall(name);
     }
+    void logCall(const char* name);
     bool isOutput(HANDLE handle) const { return outputIsConsole && handle == outputHandle; }
     bool isInput(HANDLE handle) const { return inputIsConsole && handle == inputHandle; }
     BOOL fillCells(HANDLE output, DWORD length, COORD first, DWORD* written,

@@ -58,6 +58,9 @@ constexpr const char* questionNames[] = {"text reply", "integer reply", "text it
                                          "numeric item"};
 constexpr std::string_view questionText = "How many?";
 constexpr int MostQuestions = 8;
+// The most keys one wait of the line editor types: well within the 511 key
+// codes that the key queue holds.
+constexpr std::size_t KeysPerWait = 256;
 
 // The keys the line editor acts on, and some that it ignores.
 constexpr KeyCode Backspace = 8;
@@ -92,6 +95,18 @@ KeyCode keyOfByte(unsigned char byte) {
         return byte;
     }
     return others[byte % std::size(others)];
+}
+
+// The input records of the key that a byte types, made once.
+const KeyRecords& recordsOfByte(unsigned char byte) {
+    static const std::vector<KeyRecords> records = [] {
+        std::vector<KeyRecords> table;
+        for (int b = 0; b < 256; ++b) {
+            table.push_back(keyRecords(keyOfByte(static_cast<unsigned char>(b))));
+        }
+        return table;
+    }();
+    return records[byte];
 }
 
 void showBytes(std::string_view bytes) {
@@ -421,14 +436,20 @@ class Dialogue {
 public:
     explicit Dialogue(platform::SimulatedConsole& console)
         : console_(console), model_(console.standardInput, console.inputIsConsole) {
-        // The keys are typed one at a time as the editor waits for them.
+        // Each wait of the editor types the keys up to the end of the next
+        // line, in runs of at most KeysPerWait, so that the editor takes
+        // them without waiting in between and no key waits in the queue
+        // when its line comes back.
         console_.onSleep = [this] {
             const std::string& input = console_.standardInput;
-            const KeyCode key = keysTyped_ < input.size()
-                                    ? keyOfByte(static_cast<unsigned char>(input[keysTyped_++]))
-                                    : Enter;
-            for (const platform::INPUT_RECORD& record : keyRecords(key)) {
-                console_.pendingInput.push_back(record);
+            if (keysTyped_ == input.size()) {
+                typeKeyOf(Enter);
+                return;
+            }
+            for (std::size_t n = 0; n < KeysPerWait && keysTyped_ < input.size(); ++n) {
+                const auto byte = static_cast<unsigned char>(input[keysTyped_++]);
+                typeKeyOf(byte);
+                if (byte == Enter || byte == CtrlEnter) break;
             }
         };
     }
@@ -441,8 +462,9 @@ public:
     /// Asks one question and checks the reply; afterEnd says that the input
     /// is used up, so the reply must be empty.
     void ask(Question question, bool afterEnd) {
-        // The record of calls would only grow.
+        // The records of calls and cell writes would only grow.
         console_.calls.clear();
+        console_.cellRegions.clear();
 
         printText(questionText, true);
         model_.printed();
@@ -525,6 +547,12 @@ public:
     const std::string& expectedOutput() const { return expectedOutput_; }
 
 private:
+    void typeKeyOf(unsigned char byte) {
+        for (const platform::INPUT_RECORD& record : recordsOfByte(byte)) {
+            console_.pendingInput.push_back(record);
+        }
+    }
+
     // The reply line as the editor showed it: on a redirected output the
     // marker, the echo and the line end; on the screen the question, the
     // marker and the line in the rows above the cursor.
@@ -536,34 +564,49 @@ private:
         }
         if (console_.cursorInfo.bVisible == 0) fail("the cursor is hidden after a reply", typed);
         if (!console_.outputIsConsole) {
-            expectedOutput_ += "? " + model_.echo() + "\r\n";
+            expectedOutput_.append("? ").append(model_.echo()).append("\r\n");
             return;
         }
-        // A line whose start scrolled out above the window is edited
-        // blindly from then on; the screen is not checked again.
-        if ((2 + model_.longest()) / Width >= Height) screenChecked_ = false;
+        // When the marker, the line at its longest and the row below it,
+        // where the line end leaves the cursor, need more rows than the
+        // window has, the start of the line has scrolled out above the
+        // window, and a line edited there is edited blindly: the screen is
+        // not checked again.
+        if ((2 + model_.longest()) / Width + 2 > Height) screenChecked_ = false;
         if (!screenChecked_) return;
         const std::string shown = "? " + model_.replyLine();
         const int end = static_cast<int>(shown.size());
         const int markerRow = console_.cursor.Y - 1 - end / Width;
         if (console_.cursor.X != 0 || markerRow < 0)
             fail("the cursor is off the reply line", typed);
-        if (markerRow > 0 && console_.rowText(markerRow - 1) != questionText) {
+        if (markerRow > 0 && firstMismatch(markerRow - 1, questionText) >= 0) {
             fail("the question is not above the reply line", typed);
         }
-        for (int i = 0; i < (end / Width + 1) * Width; ++i) {
-            const char expected = i < end ? shown[static_cast<std::size_t>(i)] : ' ';
-            if (console_.cell(i % Width, markerRow + i / Width).Char.AsciiChar != expected) {
-                std::fprintf(stderr,
-                             "reply_fuzzer: cell %d of the reply line shows %02x, not %02x\n", i,
-                             static_cast<unsigned char>(
-                                 console_.cell(i % Width, markerRow + i / Width).Char.AsciiChar),
-                             static_cast<unsigned char>(expected));
-                fail("the keys from the reply on", typed);
-            }
+        if (const int i = firstMismatch(markerRow, shown); i >= 0) {
+            const auto at = static_cast<std::size_t>(i);
+            std::fprintf(stderr, "reply_fuzzer: cell %d of the reply line shows %02x, not %02x\n",
+                         i,
+                         static_cast<unsigned char>(
+                             console_.cell(i % Width, markerRow + i / Width).Char.AsciiChar),
+                         static_cast<unsigned char>(at < shown.size() ? shown[at] : ' '));
+            fail("the keys from the reply on", typed);
         }
-        if (!console_.rowText(console_.cursor.Y).empty())
+        if (firstMismatch(console_.cursor.Y, "") >= 0)
             fail("the row of the cursor is not blank", typed);
+    }
+
+    // The first cell, counted along the rows from the start of row y, that
+    // does not show the text followed by blanks, over the rows that hold
+    // the text and the cell just after it; -1 when every cell does.
+    int firstMismatch(int y, std::string_view text) const {
+        const std::size_t count = (text.size() / Width + 1) * Width;
+        const platform::CHAR_INFO* const cells =
+            &console_.cells[static_cast<std::size_t>(y) * Width];
+        for (std::size_t i = 0; i < count; ++i) {
+            const char expected = i < text.size() ? text[i] : ' ';
+            if (cells[i].Char.AsciiChar != expected) return static_cast<int>(i);
+        }
+        return -1;
     }
 
     platform::SimulatedConsole& console_;
@@ -602,7 +645,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         questions[i] = static_cast<Question>(choice);
     }
 
-    platform::SimulatedConsole console;
+    // One console serves every run, copied afresh from a new one each time,
+    // so that its storage (the screen's cells above all) is allocated once
+    // rather than for every input.
+    static const platform::SimulatedConsole fresh(Width, Height);
+    static platform::SimulatedConsole console(Width, Height);
+    console = fresh;
     console.recordCalls = false;
     console.inputIsConsole = (routes & 1) != 0;
     console.outputIsConsole = (routes & 2) != 0;
