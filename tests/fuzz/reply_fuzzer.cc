@@ -63,21 +63,7 @@ constexpr int MostQuestions = 8;
 constexpr std::size_t KeysPerWait = 256;
 
 // The keys the line editor acts on, and some that it ignores.
-constexpr KeyCode Backspace = 8;
-constexpr KeyCode Tab = 9;
-constexpr KeyCode CtrlEnter = 10;
-constexpr KeyCode Enter = 13;
-constexpr KeyCode Esc = 27;
-constexpr KeyCode Home = extendedKey(0x47);
-constexpr KeyCode Up = extendedKey(0x48);
-constexpr KeyCode Left = extendedKey(0x4B);
-constexpr KeyCode Right = extendedKey(0x4D);
-constexpr KeyCode End = extendedKey(0x4F);
-constexpr KeyCode Down = extendedKey(0x50);
-constexpr KeyCode Insert = extendedKey(0x52);
-constexpr KeyCode Delete = extendedKey(0x53);
-constexpr KeyCode F1 = extendedKey(0x3B);
-constexpr KeyCode AltF4 = extendedKey(0x6B);
+using namespace keys;
 
 // The simulated console's size: the buffer, all of it in the window.
 constexpr int Width = 80;
