@@ -87,6 +87,7 @@ KeyCode keyOfByte(unsigned char byte) {
 const KeyRecords& recordsOfByte(unsigned char byte) {
     static const std::vector<KeyRecords> records = [] {
         std::vector<KeyRecords> table;
+        table.reserve(256);
         for (int b = 0; b < 256; ++b) {
             table.push_back(keyRecords(keyOfByte(static_cast<unsigned char>(b))));
         }
