@@ -68,7 +68,7 @@ struct WritePass {
     /// Writes count cells (at most the room left in the row) at the write
     /// position in the pass attribute; true when the console took them.
     bool putCells(const char* bytes, int count) const {
-        std::array<CHAR_INFO, ChunkSize> cells{};
+        std::array<CHAR_INFO, ChunkSize> cells;  // only the first count are used
         for (int i = 0; i < count; ++i) {
             cells[static_cast<std::size_t>(i)].Char.AsciiChar = bytes[i];
             cells[static_cast<std::size_t>(i)].Attributes = attribute;
