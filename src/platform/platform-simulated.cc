@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/us_keyboard.h"
+
 namespace platform {
 
 SimulatedConsole::SimulatedConsole(int width, int height)
@@ -258,35 +260,8 @@ BOOL SimulatedConsole::Beep(DWORD frequency, DWORD duration) {
 
 UINT SimulatedConsole::MapVirtualKeyA(UINT code, UINT mapType) {
     record("MapVirtualKeyA");
-    if (mapType != MAPVK_VK_TO_CHAR) return 0;
-    // The US layout: the unshifted character of a virtual key, letters in
-    // upper case.
-    if ((code >= '0' && code <= '9') || (code >= 'A' && code <= 'Z')) return code;
-    if (code >= 0x60 && code <= 0x69) return '0' + (code - 0x60);
-    switch (code) {
-        case 0x08: return 0x08;
-        case 0x09: return 0x09;
-        case 0x0D: return 0x0D;
-        case 0x1B: return 0x1B;
-        case 0x20: return ' ';
-        case 0x6A: return '*';
-        case 0x6B: return '+';
-        case 0x6D: return '-';
-        case 0x6E: return '.';
-        case 0x6F: return '/';
-        case 0xBA: return ';';
-        case 0xBB: return '=';
-        case 0xBC: return ',';
-        case 0xBD: return '-';
-        case 0xBE: return '.';
-        case 0xBF: return '/';
-        case 0xC0: return '`';
-        case 0xDB: return '[';
-        case 0xDC: return '\\';
-        case 0xDD: return ']';
-        case 0xDE: return '\'';
-        default: return 0;
-    }
+    // The US layout, as the terminal backend answers it.
+    return mapType == MAPVK_VK_TO_CHAR ? us_keyboard::characterOf(code) : 0;
 }
 
 std::size_t SimulatedConsole::fread(void* buffer, std::size_t itemSize, std::size_t count) {
