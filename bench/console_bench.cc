@@ -8,8 +8,8 @@
 
 #include "app/recipe_book.h"
 #include "console/keyboard.h"
-#include "platform/key_decoder.h"
 #include "platform/platform-simulated.h"
+#include "platform/posix/codec/key_decoder.h"
 #include "support/program_state.h"
 
 namespace {

@@ -17,8 +17,8 @@
 #include <string_view>
 
 #include "console/keyboard.h"
-#include "platform/key_decoder.h"
-#include "platform/platform-posix.h"
+#include "platform/posix/codec/key_decoder.h"
+#include "platform/posix/platform-posix.h"
 
 namespace {
 

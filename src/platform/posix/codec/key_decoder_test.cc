@@ -1,4 +1,4 @@
-#include "platform/key_decoder.h"
+#include "platform/posix/codec/key_decoder.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "console/keyboard.h"
-#include "platform/platform-posix.h"
+#include "platform/posix/platform-posix.h"
 #include "support/program_state.h"
 
 namespace platform {

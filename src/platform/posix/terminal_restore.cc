@@ -1,4 +1,4 @@
-#include "platform/terminal_restore.h"
+#include "platform/posix/terminal_restore.h"
 
 #include <array>
 #include <atomic>
@@ -9,7 +9,7 @@
 #include <pthread.h>
 #include <unistd.h>
 
-#include "platform/terminal_screen.h"
+#include "platform/posix/codec/terminal_screen.h"
 
 namespace platform::terminal_restore {
 

@@ -1,4 +1,4 @@
-#include "platform/terminal_screen.h"
+#include "platform/posix/codec/terminal_screen.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/code_page_437.h"
+#include "platform/posix/codec/code_page_437.h"
 #include "support/program_state.h"
 
 namespace platform {

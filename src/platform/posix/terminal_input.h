@@ -17,9 +17,9 @@
 
 #include <termios.h>
 
-#include "platform/key_decoder.h"
 #include "platform/platform.h"
-#include "platform/terminal_restore.h"
+#include "platform/posix/codec/key_decoder.h"
+#include "platform/posix/terminal_restore.h"
 
 namespace platform {
 

@@ -1,7 +1,7 @@
 // The platform layer of the native POSIX build: standard streams over their
 // descriptors, and the console operations over the terminal (termios and
 // xterm sequences) when standard input or output is one.
-#include "platform/platform-posix.h"
+#include "platform/posix/platform-posix.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -18,12 +18,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/console_signals.h"
 #include "platform/output_buffer.h"
-#include "platform/standard_input.h"
-#include "platform/terminal_input.h"
-#include "platform/terminal_output.h"
-#include "platform/us_keyboard.h"
+#include "platform/posix/codec/us_keyboard.h"
+#include "platform/posix/console_signals.h"
+#include "platform/posix/standard_input.h"
+#include "platform/posix/terminal_input.h"
+#include "platform/posix/terminal_output.h"
 
 namespace platform {
 

@@ -1,4 +1,4 @@
-#include "platform/platform-posix.h"
+#include "platform/posix/platform-posix.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +18,7 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include "platform/terminal_screen.h"
+#include "platform/posix/codec/terminal_screen.h"
 
 namespace platform {
 namespace {

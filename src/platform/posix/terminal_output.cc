@@ -1,4 +1,4 @@
-#include "platform/terminal_output.h"
+#include "platform/posix/terminal_output.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -9,9 +9,9 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
-#include "platform/code_page_437.h"
-#include "platform/console_signals.h"
-#include "platform/terminal_restore.h"
+#include "platform/posix/codec/code_page_437.h"
+#include "platform/posix/console_signals.h"
+#include "platform/posix/terminal_restore.h"
 
 namespace platform {
 

@@ -1,9 +1,9 @@
-#include "platform/terminal_screen.h"
+#include "platform/posix/codec/terminal_screen.h"
 
 #include <algorithm>
 #include <charconv>
 
-#include "platform/code_page_437.h"
+#include "platform/posix/codec/code_page_437.h"
 
 namespace platform {
 

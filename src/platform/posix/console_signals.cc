@@ -1,4 +1,4 @@
-#include "platform/console_signals.h"
+#include "platform/posix/console_signals.h"
 
 #include <algorithm>
 #include <array>
@@ -14,7 +14,7 @@
 #include <pthread.h>
 #include <unistd.h>
 
-#include "platform/terminal_restore.h"
+#include "platform/posix/terminal_restore.h"
 
 namespace platform::console_signals {
 

@@ -1,4 +1,4 @@
-#include "platform/terminal_input.h"
+#include "platform/posix/terminal_input.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -6,7 +6,7 @@
 #include <poll.h>
 #include <unistd.h>
 
-#include "platform/console_signals.h"
+#include "platform/posix/console_signals.h"
 
 namespace platform {
 

@@ -1,9 +1,9 @@
-#include "platform/key_decoder.h"
+#include "platform/posix/codec/key_decoder.h"
 
 #include <array>
 
-#include "platform/code_page_437.h"
-#include "platform/us_keyboard.h"
+#include "platform/posix/codec/code_page_437.h"
+#include "platform/posix/codec/us_keyboard.h"
 
 namespace platform {
 

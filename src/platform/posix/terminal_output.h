@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "platform/platform.h"
-#include "platform/terminal_screen.h"
+#include "platform/posix/codec/terminal_screen.h"
 
 namespace platform {
 
