@@ -9,6 +9,7 @@
 #include <mutex>
 #include <thread>
 
+#include "console/run_state.h"
 #include "console/view.h"
 #include "platform/platform.h"
 
@@ -368,7 +369,11 @@ BOOL onConsoleBreak(DWORD type) {
     return TRUE;
 }
 
-void resetKeyboardState() {
+namespace {
+
+// Back to the start: the queue empty, no key hit, no composition, no handler
+// installed.
+const RunStateReset keyboardReset{[] {
     {
         const std::lock_guard<KeyLock> guard(keyLock);
         keyQueue = KeyQueue{};
@@ -376,4 +381,6 @@ void resetKeyboardState() {
     }
     altKeypadNumber = 0;
     handlerInstalled = false;
-}
+}};
+
+}  // namespace

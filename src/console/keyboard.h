@@ -73,7 +73,3 @@ void pauseOrKey(int milliseconds);
 /// Safe on any thread: it touches only the key queue and its key-hit flag,
 /// which every operation here reaches under one lock.
 platform::BOOL onConsoleBreak(platform::DWORD type);
-
-/// Back to the state at program start: queue empty, no key hit, no
-/// composition, no handler installed.
-void resetKeyboardState();

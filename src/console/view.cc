@@ -1,5 +1,7 @@
 #include "console/view.h"
 
+#include "console/run_state.h"
+
 using namespace platform;
 
 namespace {
@@ -21,6 +23,14 @@ ConsoleHandles handles;
 ConsoleGeometry geometry;
 ViewArea view;
 bool wrapOwed = false;
+
+// Back to the start: nothing fetched, nothing loaded.
+const RunStateReset viewReset{[] {
+    handles = ConsoleHandles{};
+    geometry = ConsoleGeometry{};
+    view = ViewArea{};
+    wrapOwed = false;
+}};
 
 const ConsoleHandles& ensureHandles() {
     if (!handles.fetched) {
@@ -204,11 +214,4 @@ void clearScreen(int mode) {
         windowToBuffer(nullptr, &first, nullptr, &last);
     }
     clearRect(outputHandle(), 0, first, windowRect().width - 1, last);
-}
-
-void resetViewState() {
-    handles = ConsoleHandles{};
-    geometry = ConsoleGeometry{};
-    view = ViewArea{};
-    wrapOwed = false;
 }

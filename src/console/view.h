@@ -111,6 +111,3 @@ constexpr int NoArgument = -65536;
 /// nothing, any other mode the window's rows. Does nothing when standard
 /// output is not a console.
 void clearScreen(int mode);
-
-/// Back to the state at program start: nothing fetched, nothing loaded.
-void resetViewState();

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "console/run_state.h"
 #include "console/screen_writer.h"
 #include "console/view.h"
 #include "platform/platform.h"
@@ -18,6 +19,9 @@ struct ConsoleDevice {
 };
 
 ConsoleDevice device;
+
+// Back to the start: the device not set up, nothing pushed back.
+const RunStateReset deviceReset{[] { device = ConsoleDevice{}; }};
 
 ConsoleDevice& ensureDevice() {
     if (!device.setUp) {
@@ -101,8 +105,4 @@ void pushBackInputByte(unsigned char byte) {
 
 void registerDialogueCleanUp() {
     current().atexit(releaseDialogueState);
-}
-
-void resetConsoleDeviceState() {
-    device = ConsoleDevice{};
 }

@@ -32,6 +32,3 @@ void pushBackInputByte(unsigned char byte);
 
 /// Registers the clean-up of the dialogue streams' state for process exit.
 void registerDialogueCleanUp();
-
-/// Back to the state at program start: device not set up, nothing pushed back.
-void resetConsoleDeviceState();

@@ -1,11 +1,15 @@
 #include "dialogue/reply.h"
 
 #include "console/line_editor.h"
+#include "console/run_state.h"
 #include "dialogue/console_device.h"
 
 namespace {
 
 ReplyContext reply;
+
+// Back to the start: no reply read yet.
+const RunStateReset replyReset{[] { reply = ReplyContext{}; }};
 
 constexpr int LF = 10;
 constexpr int CR = 13;
@@ -117,8 +121,4 @@ bool readTextReply(std::string& destination) {
     const std::string_view text = item.text();
     destination.assign(text.substr(0, text.find('\0')));
     return true;
-}
-
-void resetReplyState() {
-    reply = ReplyContext{};
 }

@@ -49,6 +49,3 @@ Item readItem(ItemKind kind);
 
 /// Reads a text item into destination, up to its first byte 0.
 bool readTextReply(std::string& destination);
-
-/// Back to the state at program start: no reply read yet.
-void resetReplyState();

@@ -1,15 +1,9 @@
 #include "support/program_state.h"
 
-#include "console/keyboard.h"
-#include "console/view.h"
-#include "dialogue/console_device.h"
-#include "dialogue/reply.h"
+#include "console/run_state.h"
 
 void resetProgramState() {
-    resetViewState();
-    resetKeyboardState();
-    resetConsoleDeviceState();
-    resetReplyState();
+    resetRunState();
 }
 
 std::string shown(const std::string& bytes) {
