@@ -50,6 +50,29 @@ else()
   set(CPACK_DEBIAN_PACKAGE_SECTION utils)
   set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+
+  if(CMAKE_CROSSCOMPILING)
+    # CPack gives a .deb this machine's architecture; a cross build's is for the machine the
+    # compiler builds for, named from the compiler's GNU triplet (package dpkg-dev).
+    execute_process(COMMAND ${CMAKE_CXX_COMPILER} -dumpmachine
+      OUTPUT_VARIABLE triplet OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+    find_program(RECIPE_BOOK_DPKG_ARCHITECTURE dpkg-architecture REQUIRED)
+    execute_process(COMMAND ${RECIPE_BOOK_DPKG_ARCHITECTURE} -t ${triplet} -q DEB_HOST_ARCH
+      OUTPUT_VARIABLE CPACK_DEBIAN_PACKAGE_ARCHITECTURE OUTPUT_STRIP_TRAILING_WHITESPACE
+      ERROR_QUIET COMMAND_ERROR_IS_FATAL ANY)
+    # CPack's own dpkg-shlibdeps run looks for the libraries among this machine's. The cross
+    # build's are in the cross compiler's root: cross-deb-depends.cmake computes the
+    # dependencies there when the package is made.
+    set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
+    set(CPACK_RECIPE_BOOK_PROGRAM ${CMAKE_CURRENT_BINARY_DIR}/recipe-book)
+    set(CPACK_RECIPE_BOOK_LIBRARY_DIRS "")
+    foreach(root IN LISTS CMAKE_FIND_ROOT_PATH)
+      list(APPEND CPACK_RECIPE_BOOK_LIBRARY_DIRS ${root}/lib)
+    endforeach()
+    set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/cross-deb-depends.cmake)
+    # The .tar.gz names its processor, beside the native one's plain "Linux".
+    set(CPACK_SYSTEM_NAME ${CMAKE_SYSTEM_NAME}-${CMAKE_SYSTEM_PROCESSOR})
+  endif()
 endif()
 
 include(CPack)

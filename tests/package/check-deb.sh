@@ -3,14 +3,25 @@
 # control fields, lintian, the manual page, and the example dialogue run by the program from
 # each unpacked package, byte for byte.
 #
-#   check-deb.sh SOURCE_DIR VERSION WORK_DIR CASES_DIR
+#   check-deb.sh SOURCE_DIR VERSION WORK_DIR CASES_DIR PRESET ARCHITECTURE [EMULATOR...]
+#
+# PRESET is the workflow preset that makes the packages, in build/PRESET. ARCHITECTURE is the
+# Debian architecture the .deb must be for, "host" for this machine's. EMULATOR, if given, is
+# the command that runs the packages' program here (a cross build's).
 set -euo pipefail
-source_dir=$1 version=$2 work=$3 cases=$4
+source_dir=$1 version=$2 work=$3 cases=$4 preset=$5 architecture=$6
+shift 6
+emulator=("$@")
+if [ "$architecture" = host ]; then
+    architecture=$(dpkg --print-architecture)
+fi
 
 cd "$source_dir"
-cmake --workflow --preset package > "$work.log" 2>&1 || { cat "$work.log"; exit 1; }
-deb=build/package/recipe-book_${version}_$(dpkg --print-architecture).deb
-tgz=build/package/recipe-book-${version}-Linux.tar.gz
+cmake --workflow --preset "$preset" > "$work.log" 2>&1 || { cat "$work.log"; exit 1; }
+deb=build/$preset/recipe-book_${version}_${architecture}.deb
+tgzs=(build/"$preset"/recipe-book-"${version}"-Linux*.tar.gz)
+[ "${#tgzs[@]}" -eq 1 ] && [ -f "${tgzs[0]}" ] || { echo "FAIL: not one .tar.gz: ${tgzs[*]}"; exit 1; }
+tgz=${tgzs[0]}
 
 fail() {
     echo "FAIL: $*"
@@ -22,9 +33,12 @@ field() {
 }
 [ "$(field Package)" = recipe-book ] || fail "Package is '$(field Package)'"
 [ "$(field Version)" = "$version" ] || fail "Version is '$(field Version)'"
-[ "$(field Architecture)" = "$(dpkg --print-architecture)" ] || fail "Architecture is wrong"
+[ "$(field Architecture)" = "$architecture" ] || fail "Architecture is '$(field Architecture)'"
 [[ "$(field Maintainer)" == *"<"*"@"*">" ]] || fail "Maintainer is '$(field Maintainer)'"
 [[ "$(field Depends)" == *libc6* ]] || fail "Depends is '$(field Depends)'"
+# A cross build's libraries come from cross packages, whose names are not the target's.
+[[ "$(field Depends)" != *-cross* && "$(field Depends)" != *:* ]] ||
+    fail "Depends names packages of this machine: '$(field Depends)'"
 description=$(field Description)
 [ "$(head -n 1 <<<"$description")" = "interactive console recipe book" ] ||
     fail "short description is wrong"
@@ -37,7 +51,7 @@ dpkg-deb -x "$deb" "$work/deb"
 tar -xzf "$tgz" -C "$work/tgz"
 
 for program in "$work/deb/usr/bin/recipe-book" "$work"/tgz/*/bin/recipe-book; do
-    "$program" < "$cases/example_run.in" > "$work/example_run.out"
+    "${emulator[@]}" "$program" < "$cases/example_run.in" > "$work/example_run.out"
     cmp "$work/example_run.out" "$cases/example_run.out" || fail "$program: dialogue differs"
 done
 
