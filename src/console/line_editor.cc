@@ -50,8 +50,13 @@ public:
         const ConsoleSize size = consoleSize();
         width_ = size.width;
         height_ = size.height;
+        // A marker that filled the view's bottom row holds the cursor on its
+        // last cell with the next row owed, and every placement drops that
+        // owed row: the line then belongs on the row below the view.
+        const bool rowOwed = pendingWrap();
         wasVisible_ = (locateOrKeep(0, 0, KeepVisibility) & VisibleBit) != 0;
         locateOrKeep(0, 0, Hide);
+        if (rowOwed) stepBelowTheView();
         locateOrKeep(0, 0, Show);
     }
 

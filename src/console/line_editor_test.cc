@@ -290,6 +290,9 @@ TEST_F(LineEditorTest, NarrowConsolesKeepTheCursorOnTheCellOfItsPosition) {
          {"  Zaaaaa", "aaaaaaaa", "a"},
          {1, 2},
          "X" + std::string(7, 'a') + std::string(8, ' ') + "Z" + std::string(14, 'a')},
+        // The marker fills the bottom row of a console 2 columns wide: the
+        // line starts on the row below it, not over the marker's blank.
+        {"the marker's owed row", 2, 3, {"1", "2"}, "ab\r", {"?", "ab", ""}, {0, 2}, "ab"},
     };
     for (const NarrowCase& row : cases) {
         SCOPED_TRACE(row.what);
