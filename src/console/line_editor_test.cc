@@ -187,6 +187,38 @@ TEST_F(LineEditorTest, UpAndDownMoveByTheWidthWithinTheLine) {
     EXPECT_EQ(console.rowText(1), expected.substr(78));
 }
 
+TEST_F(LineEditorTest, UpAndDownGoExactlyAsFarAsALineOfTheWidthAllows) {
+    // A line of 15 bytes in 10 columns; the key is pressed at the position,
+    // and a | then typed shows where it went.
+    struct MoveCase {
+        const char* key;
+        int position;
+        int after;
+    };
+    const std::vector<MoveCase> cases = {
+        {"{Up}", 10, 0},    // a position of exactly the width has a row above it
+        {"{Up}", 9, 9},     // one less has none
+        {"{Down}", 5, 15},  // a row below that ends exactly at the line's end
+        {"{Down}", 6, 6},   // one more would run past it
+    };
+    const std::string line = "0123456789abcde";
+    for (const MoveCase& row : cases) {
+        SCOPED_TRACE(std::string(row.key) + " at " + std::to_string(row.position));
+        resetProgramState();
+        resize(10, 5);
+        const std::size_t firstWait = typist.waits().size();
+        std::string keys = line + "{Home}";
+        for (int i = 0; i < row.position; ++i) keys += "{Right}";
+        std::string expected = line;
+        expected.insert(static_cast<std::size_t>(row.after), "|");
+        EXPECT_EQ(edit(keys + row.key + "|\r"), expected);
+        // The marker takes the first two cells.
+        const std::size_t keysBefore = line.size() + 1 + static_cast<std::size_t>(row.position);
+        EXPECT_EQ(cursorAfterKeys(firstWait + keysBefore + 1),
+                  Spot((2 + row.after) % 10, (2 + row.after) / 10));
+    }
+}
+
 TEST_F(LineEditorTest, OtherKeysAreIgnored) {
     EXPECT_EQ(edit("a{Insert}{PageUp}{PageDown}{F1}{F10}{AltF4}\x01\x1f" + "b\r"s), "ab");
     EXPECT_EQ(console.rowText(0), "? ab");
