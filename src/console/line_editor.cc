@@ -50,9 +50,10 @@ public:
         const ConsoleSize size = consoleSize();
         width_ = size.width;
         height_ = size.height;
-        // A marker that filled the view's bottom row holds the cursor on its
-        // last cell with the next row owed, and every placement drops that
-        // owed row: the line then belongs on the row below the view.
+        // A marker that filled the view's bottom row leaves the cursor held
+        // on its last cell with the next row owed. The placements below drop
+        // the owed row, so the editor makes the move itself: the line starts
+        // on the row below the marker, not over its last cell.
         const bool rowOwed = pendingWrap();
         wasVisible_ = (locateOrKeep(0, 0, KeepVisibility) & VisibleBit) != 0;
         locateOrKeep(0, 0, Hide);

@@ -343,8 +343,10 @@ TEST_F(LineEditorTest, NarrowConsolesKeepTheCursorOnTheCellOfItsPosition) {
 TEST_F(LineEditorTest, ATabWhoseRewriteEndsOnTheLastCellAfterAScrollLeavesTheCursorAfterIt) {
     // The typed a's and the X in front fill the view from the marker to its
     // last cell; the Tab at position 8 then pushes the tail on by 8 cells,
-    // whole rows where the width divides 8. One column is no console at all:
-    // the echo goes to the output stream.
+    // whole rows where the width divides 8, so that its rewrite scrolls and
+    // ends on the last cell again. At 9 columns no Tab is that wide: the
+    // rewrite scrolls and ends one cell short. One column is no console at
+    // all: the echo goes to the output stream.
     for (const auto& [width, height] : {std::pair{1, 24}, {2, 6}, {8, 6}, {9, 6}}) {
         SCOPED_TRACE("width " + std::to_string(width));
         resetProgramState();
