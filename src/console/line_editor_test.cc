@@ -365,12 +365,12 @@ TEST_F(LineEditorTest, ATabWhoseRewriteEndsOnTheLastCellAfterAScrollLeavesTheCur
                           rest + "Z" + rest);
             continue;
         }
-        const std::string shown = "? " + line;
-        const std::vector<std::string> rows = wrappedTail(shown, width, height);
+        const std::string marked = "? " + line;
+        const std::vector<std::string> rows = wrappedTail(marked, width, height);
         for (int y = 0; y < height; ++y) {
             EXPECT_EQ(console.rowText(y), rows[static_cast<std::size_t>(y)]) << "row " << y;
         }
-        EXPECT_EQ(cursor(), Spot(static_cast<int>(shown.size()) % width, height - 1));
+        EXPECT_EQ(cursor(), Spot(static_cast<int>(marked.size()) % width, height - 1));
         EXPECT_EQ(console.standardOutput, "");
     }
 }
