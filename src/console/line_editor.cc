@@ -50,8 +50,14 @@ public:
         const ConsoleSize size = consoleSize();
         width_ = size.width;
         height_ = size.height;
+        // A marker that filled the view's bottom row leaves the cursor held
+        // on its last cell with the next row owed. The placements below drop
+        // the owed row, so the editor makes the move itself: the line starts
+        // on the row below the marker, not over its last cell.
+        const bool rowOwed = pendingWrap();
         wasVisible_ = (locateOrKeep(0, 0, KeepVisibility) & VisibleBit) != 0;
         locateOrKeep(0, 0, Hide);
+        if (rowOwed) stepBelowTheView();
         locateOrKeep(0, 0, Show);
     }
 
@@ -154,10 +160,10 @@ private:
         line_.insert(static_cast<std::size_t>(pos_), piece);
         const int written = length() - pos_;
         writeText(line_.data() + pos_, written, false);
-        cursor_ = cursorCell();
         if (!appended && scrolledTheView(advancePosition(start, written))) {
             // The start cell has moved up with the view; count back from the
             // end of the rewritten tail instead.
+            cursor_ = cellAfterTheWrite();
             moveCursorBy(n - written);
         } else {
             cursor_ = start;
@@ -165,6 +171,11 @@ private:
         }
         pos_ += n;
     }
+
+    // Where the last write left the cursor. A write that ended on the view's
+    // last cell holds the cursor there with the next row owed: the cell after
+    // the written text is then the first cell of the row below the view.
+    Cell cellAfterTheWrite() const { return pendingWrap() ? Cell{1, height_ + 1} : cursorCell(); }
 
     // The cell after the written text lies beyond the cell after the view's
     // last cell, so the write had to scroll the view.
@@ -199,14 +210,20 @@ private:
         // row to make room. On a redirected output there is no view to
         // scroll, and the line end would land among the echoed bytes.
         if (cursor_.row == height_ + 1 && cursor_.column == 1 && ensureGeometry().usable()) {
-            locateOrKeep(height_, width_, KeepVisibility);
-            writeText("\r\n", 2, false);
-            cursor_ = Cell{1, height_};
+            stepBelowTheView();
             return;
         }
         // A cell outside the view is refused, and the cursor stays where the
         // last write left it; a row of 0 keeps the current row.
         locateOrKeep(cursor_.row, cursor_.column, KeepVisibility);
+    }
+
+    // From the view's last cell to the cell after it: the view scrolls up one
+    // row and the cursor stands at column 1 of the bottom row.
+    void stepBelowTheView() {
+        locateOrKeep(height_, width_, KeepVisibility);
+        writeText("\r\n", 2, false);
+        cursor_ = Cell{1, height_};
     }
 
     std::string line_;

@@ -187,6 +187,38 @@ TEST_F(LineEditorTest, UpAndDownMoveByTheWidthWithinTheLine) {
     EXPECT_EQ(console.rowText(1), expected.substr(78));
 }
 
+TEST_F(LineEditorTest, UpAndDownGoExactlyAsFarAsALineOfTheWidthAllows) {
+    // A line of 15 bytes in 10 columns; the key is pressed at the position,
+    // and a | then typed shows where it went.
+    struct MoveCase {
+        const char* key;
+        int position;
+        int after;
+    };
+    const std::vector<MoveCase> cases = {
+        {"{Up}", 10, 0},    // a position of exactly the width has a row above it
+        {"{Up}", 9, 9},     // one less has none
+        {"{Down}", 5, 15},  // a row below that ends exactly at the line's end
+        {"{Down}", 6, 6},   // one more would run past it
+    };
+    const std::string line = "0123456789abcde";
+    for (const MoveCase& row : cases) {
+        SCOPED_TRACE(std::string(row.key) + " at " + std::to_string(row.position));
+        resetProgramState();
+        resize(10, 5);
+        const std::size_t firstWait = typist.waits().size();
+        std::string keys = line + "{Home}";
+        for (int i = 0; i < row.position; ++i) keys += "{Right}";
+        std::string expected = line;
+        expected.insert(static_cast<std::size_t>(row.after), "|");
+        EXPECT_EQ(edit(keys + row.key + "|\r"), expected);
+        // The marker takes the first two cells.
+        const std::size_t keysBefore = line.size() + 1 + static_cast<std::size_t>(row.position);
+        EXPECT_EQ(cursorAfterKeys(firstWait + keysBefore + 1),
+                  Spot((2 + row.after) % 10, (2 + row.after) / 10));
+    }
+}
+
 TEST_F(LineEditorTest, OtherKeysAreIgnored) {
     EXPECT_EQ(edit("a{Insert}{PageUp}{PageDown}{F1}{F10}{AltF4}\x01\x1f" + "b\r"s), "ab");
     EXPECT_EQ(console.rowText(0), "? ab");
@@ -247,6 +279,100 @@ TEST_F(LineEditorTest, InsertingWhoseTailRunsPastTheBottomScrollsAndKeepsTheCurs
     EXPECT_EQ(console.rowText(2), "? XYZabcde");
     EXPECT_EQ(console.rowText(3), "f");
     EXPECT_EQ(cursor(), Spot(1, 3));
+}
+
+/// The rows of a view that shows the text wrapped every width cells and has
+/// scrolled just so far that the cell after the text is on its bottom row;
+/// trailing blanks removed.
+std::vector<std::string> wrappedTail(const std::string& text, int width, int height) {
+    const int bottom = static_cast<int>(text.size()) / width;
+    std::vector<std::string> rows;
+    for (int row = bottom - height + 1; row <= bottom; ++row) {
+        std::string cells =
+            text.substr(static_cast<std::size_t>(row * width), static_cast<std::size_t>(width));
+        cells.erase(cells.find_last_not_of(' ') + 1);
+        rows.push_back(cells);
+    }
+    return rows;
+}
+
+TEST_F(LineEditorTest, NarrowConsolesKeepTheCursorOnTheCellOfItsPosition) {
+    struct NarrowCase {
+        const char* what;
+        int width;
+        int height;
+        std::vector<std::string> printed;  ///< lines printed before the marker
+        std::string keys;
+        std::vector<std::string> screen;  ///< every buffer row
+        Spot cursor;                      ///< as the editor returns
+        std::string line;
+    };
+    std::string rights;
+    for (int i = 0; i < 7; ++i) rights += "{Right}";
+    const std::vector<NarrowCase> cases = {
+        // The X makes the tail end on the view's last cell; the Tab at
+        // position 8 pushes it one row further, so that its rewrite scrolls
+        // and ends on the last cell again, the next row owed. The cursor
+        // belongs on the a after the blanks, where the Z then goes.
+        {"a tail rewritten onto the last cell after a scroll",
+         8,
+         3,
+         {},
+         std::string(21, 'a') + "{Home}X" + rights + "{Tab}Z\r",
+         {"  Zaaaaa", "aaaaaaaa", "a"},
+         {1, 2},
+         "X" + std::string(7, 'a') + std::string(8, ' ') + "Z" + std::string(14, 'a')},
+        // The marker fills the bottom row of a console 2 columns wide: the
+        // line starts on the row below it, not over the marker's blank.
+        {"the marker's owed row", 2, 3, {"1", "2"}, "ab\r", {"?", "ab", ""}, {0, 2}, "ab"},
+    };
+    for (const NarrowCase& row : cases) {
+        SCOPED_TRACE(row.what);
+        resetProgramState();
+        resize(row.width, row.height);
+        for (const std::string& text : row.printed) printText(text, true);
+        EXPECT_EQ(edit(row.keys), row.line);
+        for (int y = 0; y < row.height; ++y) {
+            EXPECT_EQ(console.rowText(y), row.screen.at(static_cast<std::size_t>(y)))
+                << "row " << y;
+        }
+        EXPECT_EQ(cursor(), row.cursor);
+    }
+}
+
+TEST_F(LineEditorTest, ATabWhoseRewriteEndsOnTheLastCellAfterAScrollLeavesTheCursorAfterIt) {
+    // The typed a's and the X in front fill the view from the marker to its
+    // last cell; the Tab at position 8 then pushes the tail on by 8 cells,
+    // whole rows where the width divides 8, so that its rewrite scrolls and
+    // ends on the last cell again. At 9 columns no Tab is that wide: the
+    // rewrite scrolls and ends one cell short. One column is no console at
+    // all: the echo goes to the output stream.
+    for (const auto& [width, height] : {std::pair{1, 24}, {2, 6}, {8, 6}, {9, 6}}) {
+        SCOPED_TRACE("width " + std::to_string(width));
+        resetProgramState();
+        resize(width, height);
+        const int count = width * height - 3;
+        const std::string rest(static_cast<std::size_t>(count - 7), 'a');
+        std::string keys = std::string(static_cast<std::size_t>(count), 'a') + "{Home}X";
+        for (int i = 0; i < 7; ++i) keys += "{Right}";
+        const std::string line = "X" + std::string(7, 'a') + std::string(8, ' ') + "Z" + rest;
+        EXPECT_EQ(edit(keys + "{Tab}Z\r"), line);
+        if (width == 1) {
+            for (int y = 0; y < height; ++y) EXPECT_EQ(console.rowText(y), "");
+            EXPECT_EQ(console.standardOutput,
+                      "? " + std::string(static_cast<std::size_t>(count), 'a') + "X" +
+                          std::string(static_cast<std::size_t>(count), 'a') + std::string(8, ' ') +
+                          rest + "Z" + rest);
+            continue;
+        }
+        const std::string marked = "? " + line;
+        const std::vector<std::string> rows = wrappedTail(marked, width, height);
+        for (int y = 0; y < height; ++y) {
+            EXPECT_EQ(console.rowText(y), rows[static_cast<std::size_t>(y)]) << "row " << y;
+        }
+        EXPECT_EQ(cursor(), Spot(static_cast<int>(marked.size()) % width, height - 1));
+        EXPECT_EQ(console.standardOutput, "");
+    }
 }
 
 TEST_F(LineEditorTest, ALineWhoseStartScrolledAboveTheWindowStillHoldsWhatWasTyped) {
