@@ -121,7 +121,7 @@ KeypadKey keypad(char key) {
 }
 
 // What a capability stands for: one key, or a keypad key in either Num Lock
-// state.
+// state; none for a capability that is no key.
 struct Expected {
     std::vector<WindowsKey> keys;
 };
@@ -337,6 +337,24 @@ const Exception* exceptionFor(const std::string& type, const Capability& cap) {
     return nullptr;
 }
 
+// The byte of the backslash escape whose letter or digits begin at text[i];
+// leaves i on the escape's last character.
+char escaped(std::string_view text, std::size_t& i) {
+    if (text[i] >= '0' && text[i] <= '7') {
+        // Up to three octal digits; \0 stands for the null byte, written 0x80.
+        int value = 0;
+        const std::size_t end = std::min(text.size(), i + 3);
+        for (; i < end && text[i] >= '0' && text[i] <= '7'; ++i)
+            value = value * 8 + (text[i] - '0');
+        --i;
+        return static_cast<char>(value == 0 ? 0x80 : value);
+    }
+    constexpr std::string_view letters = "Eenlrtbfs";
+    constexpr std::string_view bytes = "\x1b\x1b\n\n\r\t\b\f ";
+    const std::size_t letter = letters.find(text[i]);
+    return letter == std::string_view::npos ? text[i] : bytes[letter];  // \\ \^ \, \: as such
+}
+
 // A capability string as terminfo writes it, as bytes.
 std::string unescape(std::string_view text) {
     std::string out;
@@ -346,32 +364,7 @@ std::string unescape(std::string_view text) {
             const char next = text[++i];
             out += next == '?' ? '\x7f' : static_cast<char>(next & 0x1F);
         } else if (c == '\\' && i + 1 < text.size()) {
-            const char next = text[++i];
-            switch (next) {
-                case 'E':
-                case 'e': out += '\x1b'; break;
-                case 'n': out += '\n'; break;
-                case 'l': out += '\n'; break;
-                case 'r': out += '\r'; break;
-                case 't': out += '\t'; break;
-                case 'b': out += '\b'; break;
-                case 'f': out += '\f'; break;
-                case 's': out += ' '; break;
-                default:
-                    if (next >= '0' && next <= '7') {
-                        int value = 0;
-                        std::size_t n = 0;
-                        for (--i; n < 3 && i + 1 < text.size() && text[i + 1] >= '0' &&
-                                  text[i + 1] <= '7';
-                             ++n) {
-                            value = value * 8 + (text[++i] - '0');
-                        }
-                        out += static_cast<char>(value == 0 ? 0x80 : value);
-                    } else {
-                        out += next;  // \\ \^ \, \:
-                    }
-                    break;
-            }
+            out += escaped(text, ++i);
         } else {
             out += c;
         }
@@ -468,65 +461,65 @@ protected:
     }
 };
 
+// Counted for the capabilities as the entries give them, and for the
+// normal-mode forms beside them.
+struct Counts {
+    std::size_t right = 0;
+    std::size_t wrong = 0;
+    std::size_t none = 0;
+    std::size_t excepted = 0;
+};
+
+// The normal-mode forms of a capability: terminals that switch their cursor
+// keys to application mode send ESC [ for ESC O without it, and the program
+// never switches them.
+std::vector<std::string> normalForms(const std::string& bytes) {
+    if (bytes.size() == 3 && bytes.compare(0, 2, "\x1bO") == 0 &&
+        std::string_view("ABCDHF").find(bytes[2]) != std::string_view::npos) {
+        return {"\x1b[" + bytes.substr(2)};
+    }
+    return {};
+}
+
 TEST_F(KeyDecoderTerminfoTest, EveryKeyOfTheCommonTerminalsIsTheWindowsKey) {
-    // Counted for the capabilities as the entries give them, and for the
-    // normal-mode forms beside them.
-    struct Counts {
-        std::size_t right = 0;
-        std::size_t wrong = 0;
-        std::size_t none = 0;
-        std::size_t excepted = 0;
+    Counts entries;
+    Counts normal;
+    const auto check = [](const std::string& bytes, const Expected& expected, Counts& counts) {
+        SCOPED_TRACE(shown(bytes));
+        const std::vector<INPUT_RECORD> records = decode(bytes);
+        const bool ok =
+            expected.keys.empty()
+                ? records.empty()
+                : records.size() == 1 &&
+                      std::any_of(expected.keys.begin(), expected.keys.end(),
+                                  [&](const WindowsKey& key) { return matches(records[0], key); });
+        EXPECT_TRUE(ok) << "decodes to " << describe(records) << ", the Windows key is "
+                        << (expected.keys.empty() ? "none"
+                                                  : describe({recordOf(expected.keys[0])}));
+        ++(ok ? counts.right : records.empty() ? counts.none : counts.wrong);
     };
-    Counts counts[2];
     for (const std::string& type : terminalTypes) {
         const auto caps = keyCapabilities(type);
         ASSERT_TRUE(caps) << "infocmp gives no entry for " << type
                           << " (the packages ncurses-bin and ncurses-term hold them)";
         ASSERT_FALSE(caps->empty()) << type << " has no key capabilities";
         for (const Capability& cap : *caps) {
-            // Terminals that switch the cursor keys to application mode send
-            // ESC [ for ESC O without it, and the program never switches.
-            std::vector<std::string> forms = {cap.bytes};
-            if (cap.bytes.size() == 3 && cap.bytes.compare(0, 2, "\x1bO") == 0 &&
-                std::string_view("ABCDHF").find(cap.bytes[2]) != std::string_view::npos) {
-                forms.push_back("\x1b[" + cap.bytes.substr(2));
+            SCOPED_TRACE(type + " " + cap.name);
+            const Exception* exception = exceptionFor(type, cap);
+            std::optional<Expected> expected;
+            if (exception != nullptr) {
+                expected = exception->decodesAs ? one(*exception->decodesAs) : Expected{};
+                ++entries.excepted;
+            } else {
+                expected = expectedOfTerminal(type, cap.name);
             }
-            for (const std::string& bytes : forms) {
-                auto& [right, wrong, none, excepted] = counts[&bytes == &forms[0] ? 0 : 1];
-                SCOPED_TRACE(type + " " + cap.name + " " + shown(bytes));
-                const std::vector<INPUT_RECORD> records = decode(bytes);
-                std::optional<Expected> expected;
-                if (const Exception* e = exceptionFor(type, cap)) {
-                    ++excepted;
-                    if (e->decodesAs) {
-                        expected = one(*e->decodesAs);
-                    } else {
-                        EXPECT_TRUE(records.empty()) << describe(records);
-                        ++(records.empty() ? right : wrong);
-                        continue;
-                    }
-                } else {
-                    expected = expectedOfTerminal(type, cap.name);
-                }
-                ASSERT_TRUE(expected) << "no Windows key for the capability " << cap.name;
-                const bool ok =
-                    records.size() == 1 &&
-                    std::any_of(expected->keys.begin(), expected->keys.end(),
-                                [&](const WindowsKey& key) { return matches(records[0], key); });
-                EXPECT_TRUE(ok) << "decodes to " << describe(records) << ", the Windows key is "
-                                << describe({recordOf(expected->keys[0])});
-                if (ok) {
-                    ++right;
-                } else if (records.empty()) {
-                    ++none;
-                } else {
-                    ++wrong;
-                }
-            }
+            ASSERT_TRUE(expected) << "no Windows key for the capability";
+            check(cap.bytes, *expected, entries);
+            for (const std::string& bytes : normalForms(cap.bytes)) check(bytes, *expected, normal);
         }
     }
-    for (const char* what : {"key capabilities", "normal-mode forms"}) {
-        const Counts& c = counts[what[0] == 'n' ? 1 : 0];
+    for (const auto& [what, c] :
+         {std::pair{"key capabilities", entries}, std::pair{"their normal-mode forms", normal}}) {
         std::cout << what << ": " << c.right << " right (" << c.excepted
                   << " of them listed exceptions), " << c.wrong << " wrong, " << c.none
                   << " decoded to nothing\n";
