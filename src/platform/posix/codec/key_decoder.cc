@@ -37,7 +37,12 @@ constexpr Key functionKey(int n) {
                static_cast<WORD>(n <= 10 ? 0x3B + n - 1 : 0x57 + n - 11), 0};
 }
 
-// The key of a sequence ending in a letter: CSI A, SS3 P, CSI 1;5C.
+// The key of a sequence ending in a letter: CSI A, SS3 P, CSI 1;5C. Two
+// terminals' meanings meet here, and the more common one is taken: PuTTY
+// sends CSI A and CSI B for Ctrl+Up and Ctrl+Down while its cursor keys are
+// in application mode (they are Up and Down everywhere else), and SS3 P to S
+// for the keypad's Num Lock, /, * and - in application keypad mode (they are
+// F1 to F4 everywhere else); the program never switches either mode on.
 std::optional<Key> letterKey(char final) {
     switch (final) {
         case 'A': return Up;
