@@ -429,5 +429,30 @@ TEST_F(PosixConsoleTest, AHungUpTerminalClosesTheConsole) {
     EXPECT_EXIT(readUntilHungUp(), ::testing::KilledBySignal(SIGHUP), "");
 }
 
+// As a Windows console stores them: a character the code page lacks is "?",
+// or a near glyph where there is one.
+TEST_F(PosixConsoleTest, CharactersTypedOutsideTheCodePageAreQuestionMarksOrNearGlyphs) {
+    const auto typed = [this](const char* named, std::string_view keys) {
+        ScopedVariable characterSet("LC_ALL", named);
+        const auto posix = createPosixPlatform(pty.fd(), -1);
+        const HANDLE input = posix->GetStdHandle(STD_INPUT_HANDLE);
+        DWORD mode = 0;
+        posix->GetConsoleMode(input, &mode);
+        pty.type(keys);
+        std::string characters;
+        INPUT_RECORD records[8]{};
+        DWORD count = 0;
+        // Up to the full stop, which is a key in every locale.
+        while ((characters.empty() || characters.back() != '.') &&
+               posix->ReadConsoleInputA(input, records, 8, &count)) {
+            for (DWORD i = 0; i < count; ++i) characters += keyOf(records[i]);
+        }
+        return characters;
+    };
+    EXPECT_EQ(typed("C.UTF-8", "\u20ac\U0001F355\u2211."), "??\xe4.");
+    // Without UTF-8, a byte beyond ASCII is no character the layer knows.
+    EXPECT_EQ(typed("C", "\xe9\x80z."), "??z.");
+}
+
 }  // namespace
 }  // namespace platform

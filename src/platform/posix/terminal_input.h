@@ -26,7 +26,7 @@ namespace platform {
 class TerminalInput {
 public:
     /// The terminal on `fd` (not owned). With utf8 false, characters beyond
-    /// ASCII are dropped.
+    /// ASCII are "?".
     TerminalInput(int fd, bool utf8, terminal_restore::Slot slot = terminal_restore::Slot::Input);
     /// Gives the terminal back as it was.
     ~TerminalInput();

@@ -36,6 +36,37 @@ constexpr std::array<char16_t, 128> upperHalf = {
     u'\u00B0', u'\u2219', u'\u00B7', u'\u221A', u'\u207F', u'\u00B2', u'\u25A0', u'\u00A0',
 };
 
+// The near glyphs of characters the code page lacks, in the order of the
+// characters: the letters of Latin-1 and of the Central European and Turkish
+// alphabets without their accents, the typographic punctuation as the plain
+// one, and the signs drawn as a Greek letter of the code page (the n-ary sum
+// as the capital sigma). Everything else without a byte of its own is "?".
+struct NearGlyph {
+    char16_t character;
+    unsigned char byte;
+};
+constexpr std::array<NearGlyph, 95> nearGlyphs = {{
+    {u'\u00A6', '|'},  {u'\u00A9', 'c'},  {u'\u00AD', '-'}, {u'\u00AE', 'R'},  {u'\u00B3', '3'},
+    {u'\u00B4', '\''}, {u'\u00B8', ','},  {u'\u00B9', '1'}, {u'\u00C0', 'A'},  {u'\u00C1', 'A'},
+    {u'\u00C2', 'A'},  {u'\u00C3', 'A'},  {u'\u00C8', 'E'}, {u'\u00CA', 'E'},  {u'\u00CB', 'E'},
+    {u'\u00CC', 'I'},  {u'\u00CD', 'I'},  {u'\u00CE', 'I'}, {u'\u00CF', 'I'},  {u'\u00D0', 'D'},
+    {u'\u00D2', 'O'},  {u'\u00D3', 'O'},  {u'\u00D4', 'O'}, {u'\u00D5', 'O'},  {u'\u00D7', 'x'},
+    {u'\u00D8', 'O'},  {u'\u00D9', 'U'},  {u'\u00DA', 'U'}, {u'\u00DB', 'U'},  {u'\u00DD', 'Y'},
+    {u'\u00E3', 'a'},  {u'\u00F0', 'd'},  {u'\u00F5', 'o'}, {u'\u00F8', 'o'},  {u'\u00FD', 'y'},
+    {u'\u0102', 'A'},  {u'\u0103', 'a'},  {u'\u0104', 'A'}, {u'\u0105', 'a'},  {u'\u0106', 'C'},
+    {u'\u0107', 'c'},  {u'\u010C', 'C'},  {u'\u010D', 'c'}, {u'\u010E', 'D'},  {u'\u010F', 'd'},
+    {u'\u0110', 'D'},  {u'\u0111', 'd'},  {u'\u0118', 'E'}, {u'\u0119', 'e'},  {u'\u011A', 'E'},
+    {u'\u011B', 'e'},  {u'\u011E', 'G'},  {u'\u011F', 'g'}, {u'\u0130', 'I'},  {u'\u0131', 'i'},
+    {u'\u0141', 'L'},  {u'\u0142', 'l'},  {u'\u0143', 'N'}, {u'\u0144', 'n'},  {u'\u0147', 'N'},
+    {u'\u0148', 'n'},  {u'\u0150', 'O'},  {u'\u0151', 'o'}, {u'\u0158', 'R'},  {u'\u0159', 'r'},
+    {u'\u015A', 'S'},  {u'\u015B', 's'},  {u'\u015E', 'S'}, {u'\u015F', 's'},  {u'\u0160', 'S'},
+    {u'\u0161', 's'},  {u'\u0162', 'T'},  {u'\u0163', 't'}, {u'\u0164', 'T'},  {u'\u0165', 't'},
+    {u'\u016E', 'U'},  {u'\u016F', 'u'},  {u'\u0170', 'U'}, {u'\u0171', 'u'},  {u'\u0179', 'Z'},
+    {u'\u017A', 'z'},  {u'\u017B', 'Z'},  {u'\u017C', 'z'}, {u'\u017D', 'Z'},  {u'\u017E', 'z'},
+    {u'\u03B2', 0xE1}, {u'\u03BC', 0xE6}, {u'\u2013', '-'}, {u'\u2014', '-'},  {u'\u2018', '\''},
+    {u'\u2019', '\''}, {u'\u201C', '"'},  {u'\u201D', '"'}, {u'\u2126', 0xEA}, {u'\u2211', 0xE4},
+}};
+
 }  // namespace
 
 char32_t glyph(unsigned char byte) {
@@ -50,6 +81,14 @@ int byteOf(char32_t character) {
         if (upperHalf[i] == character) return static_cast<int>(0x80 + i);
     }
     return -1;
+}
+
+unsigned char typedByte(char32_t character) {
+    if (const int byte = byteOf(character); byte >= 0) return static_cast<unsigned char>(byte);
+    for (const NearGlyph& near : nearGlyphs) {
+        if (near.character == character) return near.byte;
+    }
+    return '?';
 }
 
 void appendUtf8(std::string& out, char32_t c) {

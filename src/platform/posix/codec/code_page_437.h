@@ -16,6 +16,13 @@ char32_t glyph(unsigned char byte);
 /// their own bytes.
 int byteOf(char32_t character);
 
+/// The byte a console of this code page stores for a typed character beyond
+/// ASCII: the character's own byte, else the byte of a near glyph (an
+/// accented letter without its accent, a typographic quote or dash as the
+/// plain one, a mathematical sign as the Greek letter it is drawn as), else
+/// "?".
+unsigned char typedByte(char32_t character);
+
 /// Appends the code point in UTF-8.
 void appendUtf8(std::string& out, char32_t character);
 

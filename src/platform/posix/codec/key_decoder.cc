@@ -37,7 +37,12 @@ constexpr Key functionKey(int n) {
                static_cast<WORD>(n <= 10 ? 0x3B + n - 1 : 0x57 + n - 11), 0};
 }
 
-// The key of a sequence ending in a letter: CSI A, SS3 P, CSI 1;5C.
+// The key of a sequence ending in a letter: CSI A, SS3 P, CSI 1;5C. Two
+// terminals' meanings meet here, and the more common one is taken: PuTTY
+// sends CSI A and CSI B for Ctrl+Up and Ctrl+Down while its cursor keys are
+// in application mode (they are Up and Down everywhere else), and SS3 P to S
+// for the keypad's Num Lock, /, * and - in application keypad mode (they are
+// F1 to F4 everywhere else); the program never switches either mode on.
 std::optional<Key> letterKey(char final) {
     switch (final) {
         case 'A': return Up;
@@ -56,8 +61,16 @@ std::optional<Key> letterKey(char final) {
     }
 }
 
-// The key of a "CSI n ~" sequence.
+// The key of a "CSI n ~" sequence. The numbers above 24 are the vt220's F13
+// to F20, which the terminals numbered as it is (the Linux console, rxvt,
+// PuTTY) send for Shift+F3 to Shift+F10; they send F11 and F12 for Shift+F1
+// and Shift+F2 as well, which are taken as F11 and F12, the more common keys.
 std::optional<Key> numberedKey(int n) {
+    const auto shifted = [](int f) {
+        Key key = functionKey(f);
+        key.state |= SHIFT_PRESSED;
+        return key;
+    };
     switch (n) {
         case 1:
         case 7: return Home;
@@ -69,10 +82,15 @@ std::optional<Key> numberedKey(int n) {
         case 6: return PageDown;
         case 23: return functionKey(11);
         case 24: return functionKey(12);
+        case 25: return shifted(3);
+        case 26: return shifted(4);
+        case 28: return shifted(5);
+        case 29: return shifted(6);
         default: break;
     }
     if (n >= 11 && n <= 15) return functionKey(n - 10);
     if (n >= 17 && n <= 21) return functionKey(n - 11);
+    if (n >= 31 && n <= 34) return shifted(n - 24);
     return std::nullopt;
 }
 
@@ -122,6 +140,29 @@ constexpr std::array<ControlChord, 4> punctuationChords = {{
     {0x1F, '-', true},
 }};
 
+// st's cursor and editing keys while its keypad is in the normal mode, which
+// the program never leaves: there st sends editing commands of its own in
+// place of the usual sequences. No terminal sends these bytes for another
+// key: F1 is SS3 P everywhere, so the bare CSI P is Delete, and CSI M would
+// start a mouse report only once a program asks for them.
+struct EditingCommand {
+    std::string_view parameters;
+    char final;
+    Key key;
+    DWORD state;
+};
+constexpr std::array<EditingCommand, 9> editingCommands = {{
+    {"", 'P', Delete, 0},
+    {"2", 'K', Delete, SHIFT_PRESSED},
+    {"", 'M', Delete, LEFT_CTRL_PRESSED},
+    {"4", 'h', Insert, 0},
+    {"4", 'l', Insert, SHIFT_PRESSED},
+    {"", 'L', Insert, LEFT_CTRL_PRESSED},
+    {"2", 'J', Home, SHIFT_PRESSED},
+    {"", 'K', End, SHIFT_PRESSED},
+    {"", 'J', End, LEFT_CTRL_PRESSED},
+}};
+
 // The length of the UTF-8 sequence that the byte starts, 0 when it starts
 // none.
 std::size_t utf8Length(unsigned char lead) {
@@ -135,10 +176,20 @@ bool isContinuation(unsigned char byte) {
     return (byte & 0xC0) == 0x80;
 }
 
+// A place in the waiting bytes as seen from `at`: npos when it lies before
+// or at `at`, or is npos.
+std::size_t after(std::size_t place, std::size_t at) {
+    return place != std::string::npos && place > at ? place - at : std::string::npos;
+}
+
 }  // namespace
 
 void KeyDecoder::feed(std::string_view bytes, Time now) {
     if (bytes.empty()) return;
+    // An Esc that waits alone is followed by bytes of a later read.
+    if (!waiting_.empty() && static_cast<unsigned char>(waiting_.back()) == ESC) {
+        laterRead_ = waiting_.size();
+    }
     waiting_.append(bytes);
     lastRead_ = now;
     decode(false);
@@ -164,28 +215,23 @@ std::optional<COORD> KeyDecoder::takeCursorReport() {
 void KeyDecoder::decode(bool expired) {
     std::size_t at = 0;
     while (at < waiting_.size()) {
-        const std::size_t used = decodeOne(std::string_view(waiting_).substr(at), expired);
+        const std::string_view bytes = std::string_view(waiting_).substr(at);
+        const auto byte = static_cast<unsigned char>(bytes[0]);
+        const std::size_t later = after(laterRead_, at);
+        const std::size_t used =
+            byte == ESC ? decodeEscape(bytes, later, expired) : decodeCharacter(bytes, 0, expired);
         if (used == 0) break;
         at += used;
     }
     waiting_.erase(0, at);
+    laterRead_ = after(laterRead_, at);
 }
 
-// The number of bytes the next key (or dropped sequence) takes, 0 when it
-// must wait for more. Once expired, nothing waits.
-std::size_t KeyDecoder::decodeOne(std::string_view bytes, bool expired) {
-    const auto byte = static_cast<unsigned char>(bytes[0]);
-    if (skipping_) {
-        // The rest of an over-long sequence, up to and with its final byte.
-        if (byte >= 0x20 && byte <= 0x3F) return 1;
-        skipping_ = false;
-        if (byte >= 0x40 && byte <= 0x7E) return 1;
-    }
-    if (byte == ESC) return decodeEscape(bytes, expired);
-    return decodeCharacter(bytes, 0, expired);
-}
-
-std::size_t KeyDecoder::decodeEscape(std::string_view bytes, bool expired) {
+// The number of bytes the key at the start of `bytes` (or the sequence
+// dropped there) takes, 0 when it must wait for more; once expired, nothing
+// waits. `later` is where the bytes of a later read begin after an Esc that
+// waited alone, if they begin within `bytes`.
+std::size_t KeyDecoder::decodeEscape(std::string_view bytes, std::size_t later, bool expired) {
     const auto pushEscape = [this](DWORD state) { push(VK_ESCAPE, 0x01, ESC, state); };
     if (bytes.size() == 1) {
         if (!expired) return 0;
@@ -193,15 +239,30 @@ std::size_t KeyDecoder::decodeEscape(std::string_view bytes, bool expired) {
         return 1;
     }
     const char next = bytes[1];
-    if (next == '[' || next == 'O') return decodeSequence(bytes, 0, expired);
+    const bool introducer = next == '[' || next == 'O';
+    // A terminal sends an Alt chord in one write: a key read after a lone
+    // Esc is a key of its own, typed after the Esc key. Only the start of a
+    // sequence is waited for, since a slow link may split a key anywhere.
+    if (later == 1 && !introducer) {
+        pushEscape(0);
+        return 1;
+    }
+    if (introducer) return decodeSequence(bytes, 0, later == 1, expired);
     if (next == '\x1b') {
         // Alt+Esc, or Alt before a sequence (ESC ESC [ A is Alt+Up).
         if (bytes.size() == 2 && !expired) return 0;
         if (bytes.size() > 2 && (bytes[2] == '[' || bytes[2] == 'O')) {
-            const std::size_t used = decodeSequence(bytes.substr(1), LEFT_ALT_PRESSED, expired);
+            const std::size_t used =
+                decodeSequence(bytes.substr(1), LEFT_ALT_PRESSED, later == 2, expired);
             return used == 0 ? 0 : used + 1;
         }
         pushEscape(LEFT_ALT_PRESSED);
+        return 2;
+    }
+    if (next == '\t') {
+        // The Linux console's Shift+Tab. As Alt+Tab it could never come from
+        // a Windows console, whose system takes that chord for itself.
+        push(VK_TAB, 0x0F, '\t', SHIFT_PRESSED);
         return 2;
     }
     const std::size_t used = decodeCharacter(bytes.substr(1), LEFT_ALT_PRESSED, expired);
@@ -209,8 +270,9 @@ std::size_t KeyDecoder::decodeEscape(std::string_view bytes, bool expired) {
 }
 
 // A CSI or SS3 sequence: ESC [ or ESC O, parameter and intermediate bytes,
-// and a final byte.
-std::size_t KeyDecoder::decodeSequence(std::string_view bytes, DWORD state, bool expired) {
+// and a final byte. `split` tells that the introducer was read after its Esc.
+std::size_t KeyDecoder::decodeSequence(std::string_view bytes, DWORD state, bool split,
+                                       bool expired) {
     const bool csi = bytes[1] == '[';
     std::size_t at = 2;
     if (csi && bytes.size() > at && bytes[at] == '[') {
@@ -224,26 +286,27 @@ std::size_t KeyDecoder::decodeSequence(std::string_view bytes, DWORD state, bool
         return at + 2;
     }
     // rxvt ends its modified keys with '$', which is an intermediate byte.
-    while (at < bytes.size() && bytes[at] >= 0x20 && bytes[at] <= 0x3F && bytes[at] != '$') ++at;
-    if (at == bytes.size()) {
-        if (at >= SequenceLimit) {
-            skipping_ = true;
-            return at;
+    // No sequence is held beyond the limit: what came is dropped there, and
+    // the bytes after it are read afresh.
+    const std::size_t limit = std::min(bytes.size(), SequenceLimit);
+    while (at < limit && bytes[at] >= 0x20 && bytes[at] <= 0x3F && bytes[at] != '$') ++at;
+    if (at == SequenceLimit) return at;
+    const auto unfinished = [&] {
+        if (at > 2) return at;  // a sequence cut short is dropped
+        // ESC [ or ESC O alone: Alt with that key, sent in one write, or the
+        // Esc key and then the character, typed one after the other.
+        if (split) {
+            push(VK_ESCAPE, 0x01, ESC, state);
+            return std::size_t{1};
         }
-        if (!expired) return 0;
-        // ESC [ or ESC O alone was Alt with that key; a longer start is dropped.
-        if (at == 2) {
-            asciiKey(static_cast<unsigned char>(bytes[1]), state | LEFT_ALT_PRESSED);
-            return 2;
-        }
-        return at;
-    }
+        asciiKey(static_cast<unsigned char>(bytes[1]), state | LEFT_ALT_PRESSED);
+        return std::size_t{2};
+    };
+    if (at == bytes.size()) return expired ? unfinished() : 0;
     const char final = bytes[at];
-    if (final != '$' && (final < 0x40 || final > 0x7E)) {
-        // A byte that belongs to no sequence ends this one unfinished: what
-        // came before it is dropped, and the byte is read afresh.
-        return at;
-    }
+    // A byte that belongs to no sequence ends this one unfinished; it is
+    // read afresh.
+    if (final != '$' && (final < 0x40 || final > 0x7E)) return unfinished();
     const std::string_view parameters = bytes.substr(2, at - 2);
     if (csi) {
         csiKey(parameters, final, state);
@@ -255,6 +318,13 @@ std::size_t KeyDecoder::decodeSequence(std::string_view bytes, DWORD state, bool
 
 void KeyDecoder::csiKey(std::string_view parameters, char final, DWORD state) {
     if (final == 'R' && reportExpected_ && cursorReport(parameters)) return;
+    for (const EditingCommand& command : editingCommands) {
+        if (command.parameters == parameters && command.final == final) {
+            push(command.key.virtualKey, command.key.scanCode, 0,
+                 command.key.state | command.state | state);
+            return;
+        }
+    }
     const auto values = numbers<2>(parameters);
     if (!values) return;
     const int first = (*values)[0] < 0 ? 1 : (*values)[0];
@@ -297,12 +367,14 @@ void KeyDecoder::ss3Key(std::string_view parameters, char final, DWORD state) {
         push(VK_RETURN, 0x1C, '\r', state | ENHANCED_KEY);
         return;
     }
-    // The keypad in application mode: SS3 j to y and SS3 X.
+    // The keypad in application mode: SS3 j to y and SS3 X. SS3 l is the
+    // vt100's keypad comma, where a PC keypad has its + key: PuTTY and others
+    // send it for keypad +, the only meaning it can have on a PC keyboard.
     constexpr std::string_view keypadFinals = "jklmnopqrstuvwxyX";
-    constexpr std::string_view keypadCharacters = "*+,-./0123456789=";
+    constexpr std::string_view keypadCharacters = "*++-./0123456789=";
     if (const std::size_t i = keypadFinals.find(final); i != std::string_view::npos) {
         const char c = keypadCharacters[i];
-        const auto stroke = c == ',' || c == '=' ? keyFor(c) : keypadKeyFor(c);
+        const auto stroke = c == '=' ? keyFor(c) : keypadKeyFor(c);
         const DWORD enhanced = c == '/' ? ENHANCED_KEY : 0;
         push(stroke->virtualKey, stroke->scanCode, static_cast<unsigned char>(c), state | enhanced);
         return;
@@ -328,31 +400,37 @@ bool KeyDecoder::cursorReport(std::string_view parameters) {
     return true;
 }
 
-// One character: an ASCII byte, or a character in UTF-8.
+// One character: an ASCII byte, or a character in UTF-8. As a Windows
+// console does, a character the code page lacks is stored as the byte of a
+// near glyph or as "?", and so is what is no character at all: a byte that
+// starts none, a sequence cut short, an over-long form or a surrogate.
+// Without UTF-8 the terminal is taken to send ASCII, so every byte beyond it
+// is "?".
 std::size_t KeyDecoder::decodeCharacter(std::string_view bytes, DWORD state, bool expired) {
     const auto lead = static_cast<unsigned char>(bytes[0]);
     if (lead < 0x80) {
         asciiKey(lead, state);
         return 1;
     }
-    // Without UTF-8 the character set of the byte is unknown: it is dropped,
-    // and so is a byte that starts no character.
+    const auto typed = [&](unsigned char byte, std::size_t used) {
+        push(0, 0, byte, state);
+        return used;
+    };
     const std::size_t length = utf8_ ? utf8Length(lead) : 0;
-    if (length == 0) return 1;
+    if (length == 0) return typed('?', 1);
     for (std::size_t i = 1; i < length && i < bytes.size(); ++i) {
-        if (!isContinuation(static_cast<unsigned char>(bytes[i]))) return 1;
+        if (!isContinuation(static_cast<unsigned char>(bytes[i]))) return typed('?', i);
     }
-    if (bytes.size() < length) return expired ? bytes.size() : 0;
+    if (bytes.size() < length) return expired ? typed('?', bytes.size()) : 0;
 
     char32_t character = lead & (0x7F >> length);
     for (std::size_t i = 1; i < length; ++i) {
         character = (character << 6) | (static_cast<unsigned char>(bytes[i]) & 0x3F);
     }
-    // Over-long forms and surrogates are no characters; neither is in the
-    // code page, so the lookup drops them.
-    const int byte = cp437::byteOf(character);
-    if (byte >= 0) push(0, 0, static_cast<unsigned char>(byte), state);
-    return length;
+    constexpr char32_t shortest[] = {0, 0, 0x80, 0x800, 0x10000};
+    const bool valid = character >= shortest[length] && character <= 0x10FFFF &&
+                       (character < 0xD800 || character > 0xDFFF);
+    return typed(valid ? cp437::typedByte(character) : '?', length);
 }
 
 void KeyDecoder::asciiKey(unsigned char byte, DWORD state) {

@@ -24,22 +24,31 @@ namespace platform {
 /// Alt+key as an Esc prefix, the cursor and editing keys in their CSI, SS3
 /// and "CSI n ~" forms with modifiers, and F1 to F12 are understood. A
 /// complete sequence that is none of these is dropped whole. Characters
-/// typed in UTF-8 become their code page 437 byte, or nothing when the code
-/// page lacks them.
+/// typed in UTF-8 become their code page 437 byte, a near glyph's, or "?".
+///
+/// The keys of the common terminals are understood in their normal and
+/// application modes alike, so that the terminal's keypad mode never has to
+/// be changed. A key's bytes may come in several reads: the bytes of one
+/// key are waited for as long as SequenceWait passes between them. An Esc
+/// read alone waits EscapeWait for the start of a sequence; a key read after
+/// it that starts none is a key of its own, not Alt with it.
 class KeyDecoder {
 public:
     /// Milliseconds on a steady clock.
     using Time = std::chrono::milliseconds;
 
     /// How long a lone Esc waits for the rest of a sequence before it is the
-    /// Esc key, and how long a started sequence waits for its end.
-    static constexpr Time EscapeWait{50};
-    static constexpr Time SequenceWait{400};
-    /// The longest sequence kept; a longer one is dropped up to its end.
+    /// Esc key, and how long a started sequence or character waits for its
+    /// next byte before it is decided as it stands. Both outlast the gaps of
+    /// a slow link (up to 100 ms), and the Esc key still acts within 200 ms.
+    static constexpr Time EscapeWait{150};
+    static constexpr Time SequenceWait{300};
+    /// The longest sequence held; at this length it is dropped, and the
+    /// bytes after it are read afresh.
     static constexpr std::size_t SequenceLimit = 32;
 
-    /// With utf8 false, bytes 0x80 and above (whose character set is
-    /// unknown) are dropped.
+    /// With utf8 false the terminal is taken to send ASCII: bytes 0x80 and
+    /// above are "?".
     explicit KeyDecoder(bool utf8) : utf8_(utf8) {}
 
     /// Decodes the bytes read at `now`. Bytes that may be the start of a
@@ -69,9 +78,8 @@ public:
 
 private:
     void decode(bool expired);
-    std::size_t decodeOne(std::string_view bytes, bool expired);
-    std::size_t decodeEscape(std::string_view bytes, bool expired);
-    std::size_t decodeSequence(std::string_view bytes, DWORD state, bool expired);
+    std::size_t decodeEscape(std::string_view bytes, std::size_t later, bool expired);
+    std::size_t decodeSequence(std::string_view bytes, DWORD state, bool split, bool expired);
     std::size_t decodeCharacter(std::string_view bytes, DWORD state, bool expired);
     void csiKey(std::string_view parameters, char final, DWORD state);
     void ss3Key(std::string_view parameters, char final, DWORD state);
@@ -82,7 +90,9 @@ private:
     bool utf8_;
     std::string waiting_;
     Time lastRead_{};
-    bool skipping_ = false;  // inside a sequence too long to keep, up to its end
+    // Where the bytes read after an Esc that waited alone begin in waiting_;
+    // npos when no such Esc waits.
+    std::size_t laterRead_ = std::string::npos;
     bool reportExpected_ = false;
     std::optional<COORD> report_;
     std::deque<INPUT_RECORD> records_;

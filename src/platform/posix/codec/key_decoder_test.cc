@@ -101,7 +101,7 @@ const std::vector<Key> keys = {
      '4', 0x05, '4', Alt, 0x7BFF},
     {"\x1b\x7f", 0x08, 0x0E, 0x08, Alt, 0xE0FF},
     {"\x1b\r", 0x0D, 0x1C, 0x0D, Alt, 0x1CFF},
-    {"\x1b\t", 0x09, 0x0F, 0x09, Alt, 0x0FFF},
+    {"\x1b\t", 0x09, 0x0F, 0x09, Shift, 0x0FFF},  // the Linux console's Shift+Tab
     {"\x1b\x1b[A", 0x26, 0x48, 0, Enhanced | Alt, 0x98FF},
     // Cursor and editing keys in their CSI, SS3 and CSI n ~ forms.
     {"\x1b[A", 0x26, 0x48, 0, Enhanced, 0x48FF},
@@ -124,6 +124,19 @@ const std::vector<Key> keys = {
     {"\x1b[E", 0x0C, 0x4C, 0, 0, 0x4CFF},
     {"\x1bOM", 0x0D, 0x1C, 0x0D, Enhanced, 0x0D},
     {"\x1bOp", 0x60, 0x52, '0', 0, 0x30},
+    {"\x1bOk", 0x6B, 0x4E, '+', 0, 0x2B},
+    {"\x1bOl", 0x6B, 0x4E, '+', 0, 0x2B},  // the vt100's keypad comma, where a PC has +
+    {"\x1bOo", 0x6F, 0x35, '/', Enhanced, 0x2F},
+    // st's forms while its keypad is in normal mode.
+    {"\x1b[P", 0x2E, 0x53, 0, Enhanced, 0x53FF},
+    {"\x1b[2K", 0x2E, 0x53, 0, Enhanced | Shift, 0x53FF},
+    {"\x1b[M", 0x2E, 0x53, 0, Enhanced | Ctrl, 0x93FF},
+    {"\x1b[4h", 0x2D, 0x52, 0, Enhanced, 0x52FF},
+    {"\x1b[4l", 0x2D, 0x52, 0, Enhanced | Shift, 0x52FF},
+    {"\x1b[L", 0x2D, 0x52, 0, Enhanced | Ctrl, 0x92FF},
+    {"\x1b[2J", 0x24, 0x47, 0, Enhanced | Shift, 0x47FF},
+    {"\x1b[K", 0x23, 0x4F, 0, Enhanced | Shift, 0x4FFF},
+    {"\x1b[J", 0x23, 0x4F, 0, Enhanced | Ctrl, 0x75FF},
     // With modifiers: xterm's parameter, and rxvt's own forms.
     {"\x1b[1;5C", 0x27, 0x4D, 0, Enhanced | Ctrl, 0x74FF},
     {"\x1b[1;5D", 0x25, 0x4B, 0, Enhanced | Ctrl, 0x73FF},
@@ -156,11 +169,26 @@ const std::vector<Key> keys = {
     {"\x1b[1;2R", 0x72, 0x3D, 0, Shift, 0x56FF},
     {"\x1b[15;2~", 0x74, 0x3F, 0, Shift, 0x58FF},
     {"\x1b[24;5~", 0x7B, 0x58, 0, Ctrl, 0x8AFF},
+    {"\x1bO2P", 0x70, 0x3B, 0, Shift, 0x54FF},  // konsole's modified SS3 form
+    // The vt220's F13 to F20: Shift+F3 to Shift+F10 on a PC keyboard.
+    {"\x1b[25~", 0x72, 0x3D, 0, Shift, 0x56FF},
+    {"\x1b[26~", 0x73, 0x3E, 0, Shift, 0x57FF},
+    {"\x1b[28~", 0x74, 0x3F, 0, Shift, 0x58FF},
+    {"\x1b[29~", 0x75, 0x40, 0, Shift, 0x59FF},
+    {"\x1b[31~", 0x76, 0x41, 0, Shift, 0x5AFF},
+    {"\x1b[34~", 0x79, 0x44, 0, Shift, 0x5DFF},
+    {"\x1b[25^", 0x72, 0x3D, 0, Shift | Ctrl, 0x60FF},  // rxvt's Ctrl with them
     // UTF-8 characters become their code page 437 byte.
     {"\xc3\xa9", 0, 0, 0x82, 0, 0x82},
     {"\xe2\x95\x9a", 0, 0, 0xC8, 0, 0xC8},
     {"\xc2\xa0", 0, 0, 0xFF, 0, 0xFF},
     {"\x1b\xc3\xa9", 0, 0, 0x82, Alt, 0x82},
+    // A character the code page lacks is a near glyph's byte, or "?".
+    {"\xe2\x88\x91", 0, 0, 0xE4, 0, 0xE4},  // the n-ary sum as the capital sigma
+    {"\xc3\x83", 0, 0, 'A', 0, 'A'},
+    {"\xe2\x80\x9c", 0, 0, '"', 0, '"'},
+    {"\xe2\x82\xac", 0, 0, '?', 0, '?'},
+    {"\xf0\x9f\x8d\x95", 0, 0, '?', 0, '?'},
 };
 
 TEST_F(KeyDecoderTest, EachKeyIsTheRecordAndKeyCodeOfTheWindowsConsole) {
@@ -174,19 +202,65 @@ TEST_F(KeyDecoderTest, EachKeyIsTheRecordAndKeyCodeOfTheWindowsConsole) {
     }
 }
 
-TEST_F(KeyDecoderTest, AKeySplitAcrossReadsIsTheSameKey) {
+TEST_F(KeyDecoderTest, AKeySplitAcrossReadsUpToATenthOfASecondApartIsTheSameKey) {
     for (const Key& key : keys) {
         for (std::size_t split = 1; split < key.bytes.size(); ++split) {
+            // After a lone Esc only the start of a sequence is waited for.
+            const char after = key.bytes[split];
+            if (key.bytes[split - 1] == '\x1b' && after != '[' && after != 'O') continue;
             SCOPED_TRACE(describe(key.bytes) + " split at " + std::to_string(split));
             KeyDecoder decoder(true);
             decoder.feed(key.bytes.substr(0, split), Time{0});
             EXPECT_TRUE(decoder.records().empty());
-            decoder.expire(Time{KeyDecoder::EscapeWait.count() - 1});
-            decoder.feed(key.bytes.substr(split), Time{KeyDecoder::EscapeWait.count() - 1});
+            decoder.expire(Time{100});
+            decoder.feed(key.bytes.substr(split), Time{100});
             ASSERT_EQ(decoder.records().size(), 1u);
             expectKey(decoder.records().front(), key);
         }
     }
+
+    // A key in three pieces, each a tenth of a second after the last.
+    KeyDecoder decoder(true);
+    decoder.feed("\x1b", Time{0});
+    decoder.expire(Time{100});
+    decoder.feed("[1;", Time{100});
+    decoder.expire(Time{200});
+    decoder.feed("5C", Time{200});
+    EXPECT_EQ(codes(decoder), std::vector<KeyCode>{0x74FF});
+}
+
+TEST_F(KeyDecoderTest, AKeyReadAfterALoneEscIsTheEscKeyAndThenThatKey) {
+    struct Typed {
+        std::string after;
+        std::vector<KeyCode> codes;
+    };
+    const std::vector<Typed> typed = {
+        {"a", {0x1B, 0x61}},
+        {"\r", {0x1B, 0x0D}},
+        {"\x1b", {0x1B, 0x1B}},
+        {"\xc3\xa9", {0x1B, 0x82}},
+        {"\x1b[A", {0x1B, 0x48FF}},
+        // A sequence's start waits for the rest; alone it was typed too.
+        {"[", {0x1B, 0x5B}},
+        {"O", {0x1B, 0x4F}},
+    };
+    for (const Typed& t : typed) {
+        SCOPED_TRACE(describe(t.after));
+        KeyDecoder decoder(true);
+        decoder.feed("\x1b", Time{0});
+        decoder.feed(t.after, Time{5});
+        if (const auto due = decoder.deadline()) decoder.expire(*due);
+        EXPECT_EQ(codes(decoder), t.codes);
+    }
+
+    // An Alt chord is sent in one write.
+    KeyDecoder decoder(true);
+    decoder.feed(
+        "\x1b"
+        "a\x1b[",
+        Time{0});
+    decoder.expire(*decoder.deadline());
+    EXPECT_EQ(codes(decoder), (std::vector<KeyCode>{0x1EFF, 0x1AFF}));
 }
 
 TEST_F(KeyDecoderTest, KeysInOneReadComeOutInOrder) {
@@ -196,7 +270,7 @@ TEST_F(KeyDecoderTest, KeysInOneReadComeOutInOrder) {
               (std::vector<KeyCode>{0x61, 0x62, 0x48FF, 0x0D, 0x53FF, 0x82, 0x3BFF}));
 }
 
-TEST_F(KeyDecoderTest, ALoneEscIsTheEscKeyOnceItsWaitHasRunOut) {
+TEST_F(KeyDecoderTest, ALoneEscIsTheEscKeyWithinAFifthOfASecond) {
     KeyDecoder decoder(true);
     decoder.feed("\x1b", Time{1000});
     ASSERT_EQ(decoder.deadline(), Time{1000} + KeyDecoder::EscapeWait);
@@ -211,6 +285,7 @@ TEST_F(KeyDecoderTest, ALoneEscIsTheEscKeyOnceItsWaitHasRunOut) {
     decoder.records().clear();
     decoder.feed("a", Time{2000});
     EXPECT_EQ(codes(decoder), std::vector<KeyCode>{0x61});
+    EXPECT_LT(KeyDecoder::EscapeWait, Time{200});
 }
 
 TEST_F(KeyDecoderTest, UnfinishedStartsAreDecidedWhenTheirWaitRunsOut) {
@@ -219,11 +294,12 @@ TEST_F(KeyDecoderTest, UnfinishedStartsAreDecidedWhenTheirWaitRunsOut) {
         std::vector<KeyCode> codes;
     };
     const std::vector<Start> starts = {
-        {"\x1b\x1b", {0x01FF}},                    // Alt+Esc
-        {"\x1b[", {0x1AFF}},                       // Alt+[
-        {"\x1bO", {0x18FF}},                       // Alt+O
-        {"\x1b[1;", {}},                           // a sequence cut short is dropped
-        {"\x1b[[", {}},         {"\xe2\x95", {}},  // and so is a character cut short
+        {"\x1b\x1b", {0x01FF}},                           // Alt+Esc
+        {"\x1b[", {0x1AFF}},                              // Alt+[
+        {"\x1bO", {0x18FF}},                              // Alt+O
+        {"\x1b[1;", {}},                                  // a sequence cut short is dropped
+        {"\x1b[[", {}},         {"\x1b\x1b[", {0x1AFF}},  // Alt before Alt+[
+        {"\xe2\x95", {0x3F}},                             // a character cut short is no character
     };
     for (const Start& start : starts) {
         SCOPED_TRACE(describe(start.bytes));
@@ -249,8 +325,7 @@ TEST_F(KeyDecoderTest, UnknownSequencesAreDroppedWhole) {
         "\x1b[5;3R",      // a cursor report nobody asked for: no such key either
         "\x1b[?1;2c",     // a device attributes reply
         "\x1bO5Z",        // an unknown SS3 key
-        "\x1b[" + std::string(40, '1') + "~",  // longer than any key
-        "\x1b[12\r",  // cut short by a byte of no sequence, which is a key again
+        "\x1b[12\r",      // cut short by a byte of no sequence, which is a key again
     };
     for (const std::string& bytes : unknown) {
         SCOPED_TRACE(describe(bytes));
@@ -261,32 +336,76 @@ TEST_F(KeyDecoderTest, UnknownSequencesAreDroppedWhole) {
         EXPECT_EQ(codes(decoder), expected);
         EXPECT_FALSE(decoder.deadline());
     }
-
-    // A sequence too long to keep is dropped up to its end, however it is
-    // split.
-    KeyDecoder decoder(true);
-    decoder.feed("\x1b[" + std::string(KeyDecoder::SequenceLimit, '1'), Time{0});
-    decoder.feed(std::string(10, ';'), Time{1});
-    decoder.feed("2~y", Time{2});
-    EXPECT_EQ(codes(decoder), std::vector<KeyCode>{0x79});
 }
 
-TEST_F(KeyDecoderTest, CharactersOutsideTheCodePageAndStrayBytesAreDropped) {
+TEST_F(KeyDecoderTest, ASequenceIsDroppedAtItsLimitAndTheBytesAfterItAreKeys) {
+    const std::string held = "\x1b[" + std::string(KeyDecoder::SequenceLimit - 2, '1');
+    const std::vector<KeyCode> after = {0x32, 0x7E, 0x79};  // "2~y"
+
+    // Whole, or a byte at a time: the same keys.
+    KeyDecoder whole(true);
+    whole.feed(held + "2~y", Time{0});
+    EXPECT_EQ(codes(whole), after);
+    EXPECT_FALSE(whole.deadline());
+
+    KeyDecoder bytewise(true);
+    for (const char c : held + "2~y") bytewise.feed(std::string(1, c), Time{0});
+    EXPECT_EQ(codes(bytewise), after);
+    EXPECT_LE(bytewise.waiting(), KeyDecoder::SequenceLimit);
+}
+
+TEST_F(KeyDecoderTest, EveryUnfinishedSequenceEndsByItsDeadlineAndTheKeysAfterItComeOut) {
+    // Typed into a reply: abc, then ESC [ and a run of digits, then a
+    // second later " 12.5 ok". Digits beyond the limit are keys at once.
+    for (const std::size_t digits : {std::size_t{20}, std::size_t{40}}) {
+        SCOPED_TRACE(std::to_string(digits) + " digits");
+        KeyDecoder decoder(true);
+        decoder.feed("abc\x1b[" + std::string(digits, '7'), Time{0});
+        if (const auto due = decoder.deadline()) {
+            EXPECT_LE(*due, Time{0} + KeyDecoder::SequenceWait);
+        }
+        decoder.expire(Time{1000});
+        decoder.feed(" 12.5 ok", Time{1000});
+        std::string typed;
+        for (const INPUT_RECORD& r : decoder.records()) typed += r.Event.KeyEvent.uChar.AsciiChar;
+        const std::size_t held = KeyDecoder::SequenceLimit - 2;
+        EXPECT_EQ(typed, "abc" + std::string(digits > held ? digits - held : 0, '7') + " 12.5 ok");
+        EXPECT_FALSE(decoder.deadline());
+    }
+
+    // Each start, however short or odd, is decided at its deadline.
+    for (const std::string start : {"\x1b[", "\x1b[1;", "\x1b[?", "\x1bO1;2", "\x1b[1 !",
+                                    "\x1b\x1b[3", "\x1b[[", "\xf0\x9f"}) {
+        SCOPED_TRACE(describe(start));
+        KeyDecoder d(true);
+        d.feed(start, Time{0});
+        ASSERT_TRUE(d.deadline());
+        d.expire(*d.deadline());
+        EXPECT_FALSE(d.deadline());
+        d.records().clear();
+        d.feed("q", Time{5000});
+        EXPECT_EQ(codes(d), std::vector<KeyCode>{0x71});
+    }
+}
+
+TEST_F(KeyDecoderTest, WhatIsNoCharacterOfTheCodePageIsAQuestionMark) {
     KeyDecoder decoder(true);
     decoder.feed(
-        "\xe2\x98\xba"
-        "a\x80"
+        "\xe2\x98\xba"  // a character without a byte or a near glyph
+        "a\x80"         // a byte that starts no character
         "b\xff"
-        "c\xc3"
-        "d\xed\xa0\x80"
-        "e",
+        "c\xc3"          // a character cut short
+        "d\xed\xa0\x80"  // a surrogate
+        "e\xc0\xaf"      // an over-long form
+        "f",
         Time{0});
-    EXPECT_EQ(codes(decoder), (std::vector<KeyCode>{0x61, 0x62, 0x63, 0x64, 0x65}));
+    EXPECT_EQ(codes(decoder), (std::vector<KeyCode>{0x3F, 0x61, 0x3F, 0x62, 0x3F, 0x63, 0x3F, 0x64,
+                                                    0x3F, 0x65, 0x3F, 0x3F, 0x66}));
 
-    // Without UTF-8 the character set of a byte beyond ASCII is unknown.
+    // Without UTF-8 the terminal is taken to send ASCII.
     KeyDecoder ascii(false);
-    ascii.feed("\xc3\xa9z", Time{0});
-    EXPECT_EQ(codes(ascii), std::vector<KeyCode>{0x7A});
+    ascii.feed("\xc3\xa9z\x80", Time{0});
+    EXPECT_EQ(codes(ascii), (std::vector<KeyCode>{0x3F, 0x3F, 0x7A, 0x3F}));
 }
 
 TEST_F(KeyDecoderTest, AnExpectedCursorReportIsTakenOutOfTheKeys) {
