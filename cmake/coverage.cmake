@@ -12,6 +12,9 @@
 if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
   message(FATAL_ERROR "RECIPE_BOOK_COVERAGE needs clang (found ${CMAKE_CXX_COMPILER_ID})")
 endif()
+if(NOT RECIPE_BOOK_TESTS)
+  message(FATAL_ERROR "RECIPE_BOOK_COVERAGE measures the unit tests: RECIPE_BOOK_TESTS=ON")
+endif()
 
 # %4m: at most four files for each instrumented program, merged into as its runs end.
 set(coverage_profiles ${CMAKE_BINARY_DIR}/coverage/profiles)
@@ -23,7 +26,8 @@ string(REGEX MATCH "^[0-9]+" clang_major ${CMAKE_CXX_COMPILER_VERSION})
 find_program(RECIPE_BOOK_LLVM_PROFDATA NAMES llvm-profdata-${clang_major} llvm-profdata)
 find_program(RECIPE_BOOK_LLVM_COV NAMES llvm-cov-${clang_major} llvm-cov)
 if(NOT RECIPE_BOOK_LLVM_PROFDATA OR NOT RECIPE_BOOK_LLVM_COV)
-  message(FATAL_ERROR "RECIPE_BOOK_COVERAGE needs llvm-profdata and llvm-cov (package llvm-${clang_major})")
+  message(FATAL_ERROR
+    "RECIPE_BOOK_COVERAGE needs llvm-profdata and llvm-cov (package llvm-${clang_major})")
 endif()
 
 add_custom_target(coverage-reset
