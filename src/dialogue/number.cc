@@ -2,14 +2,13 @@
 
 #include <algorithm>
 #include <bit>
+#include <compare>
 #include <cstdint>
 #include <limits>
 
 #include "dialogue/reply.h"
 
 namespace {
-
-__extension__ using Wide = unsigned __int128;
 
 constexpr std::int32_t OutOfRange = std::numeric_limits<std::int32_t>::min();
 
@@ -120,12 +119,6 @@ std::int32_t longDecimal(std::string_view text) {
     return low32(d.negative ? 0 - d.magnitude : d.magnitude);
 }
 
-Wide powerOfTen(long exponent) {
-    Wide p = 1;
-    while (exponent-- > 0) p *= 10;
-    return p;
-}
-
 // The exponent at the start of text: e or E, an optional sign and digits; 0
 // when there is none. Its magnitude stops growing past a million, far beyond
 // every exponent that can matter.
@@ -141,10 +134,73 @@ long readExponent(std::string_view text) {
     return negative ? -written : written;
 }
 
+// An unsigned integer of 128 bits in two 64-bit halves, with the few
+// operations that the rounding of a decimal fraction needs. Ordered as
+// numbers are: by the high half, then by the low one.
+struct Wide {
+    std::uint64_t high = 0;
+    std::uint64_t low = 0;
+
+    // The comparison the compiler makes holds a literal 0, which clang-tidy
+    // 14 takes for a null pointer.
+    // NOLINTNEXTLINE(modernize-use-nullptr)
+    friend auto operator<=>(const Wide&, const Wide&) = default;
+};
+
+// For a >= b.
+Wide operator-(Wide a, Wide b) {
+    return {a.high - b.high - std::uint64_t{a.low < b.low}, a.low - b.low};
+}
+
+// a x 2^bits, for bits from 0 to 63; the bits shifted out are lost.
+Wide shiftedLeft(Wide a, int bits) {
+    if (bits == 0) return a;
+    return {(a.high << bits) | (a.low >> (64 - bits)), a.low << bits};
+}
+
+// a x 10 + digit, for a digit below 10: the low half multiplied 32 bits at a
+// time, each product's carry taken into the next.
+Wide timesTenPlus(Wide a, unsigned digit) {
+    constexpr std::uint64_t low32Bits = 0xFFFFFFFF;
+    const std::uint64_t bottom = (a.low & low32Bits) * 10 + digit;
+    const std::uint64_t middle = (a.low >> 32) * 10 + (bottom >> 32);
+    return {a.high * 10 + (middle >> 32), (middle << 32) | (bottom & low32Bits)};
+}
+
+Wide timesPowerOfTen(Wide a, long exponent) {
+    for (; exponent > 0; --exponent) a = timesTenPlus(a, 0);
+    return a;
+}
+
+int bitWidth(Wide a) {
+    return a.high != 0 ? 64 + static_cast<int>(std::bit_width(a.high))
+                       : static_cast<int>(std::bit_width(a.low));
+}
+
+struct Division {
+    std::uint64_t quotient = 0;
+    Wide remainder;
+};
+
+// a / b and a % b, for b > 0 and a quotient below 2^63: long division, one
+// bit of the quotient at a time, from b shifted up to the highest bit of a.
+Division divided(Wide a, Wide b) {
+    Division result{0, a};
+    for (int bit = bitWidth(a) - bitWidth(b); bit >= 0; --bit) {
+        const Wide part = shiftedLeft(b, bit);
+        result.quotient <<= 1;
+        if (part <= result.remainder) {
+            result.remainder = result.remainder - part;
+            result.quotient |= 1;
+        }
+    }
+    return result;
+}
+
 // A number in decimal floating notation: significand x 10^exponent.
 struct DecimalFloat {
     bool negative = false;
-    Wide significand = 0;
+    Wide significand;
     long digitCount = 0;  // digits of the significand, leading zeros left out
     long exponent = 0;
 };
@@ -159,8 +215,8 @@ DecimalFloat readDecimalFloat(std::string_view text) {
     if (i < text.size() && (text[i] == '+' || text[i] == '-')) value.negative = text[i++] == '-';
 
     const auto takeDigit = [&value](char c) {
-        if (value.significand != 0 || c != '0') {
-            value.significand = value.significand * 10 + static_cast<unsigned>(c - '0');
+        if (value.significand != Wide{} || c != '0') {
+            value.significand = timesTenPlus(value.significand, static_cast<unsigned>(c - '0'));
             ++value.digitCount;
         }
     };
@@ -181,7 +237,7 @@ DecimalFloat readDecimalFloat(std::string_view text) {
 // to 10^10 need a close look, so every quantity fits in 128 bits.
 std::int32_t fractionDecimal(std::string_view text) {
     const DecimalFloat value = readDecimalFloat(text);
-    if (value.significand == 0) return 0;
+    if (value.significand == Wide{}) return 0;
     const long exponent = value.exponent;
 
     // The value lies in [10^(places - 1), 10^places).
@@ -189,10 +245,11 @@ std::int32_t fractionDecimal(std::string_view text) {
     if (places > 10) return OutOfRange;
     if (places < 0) return 0;
 
-    const Wide numerator = value.significand * powerOfTen(exponent > 0 ? exponent : 0);
-    const Wide denominator = powerOfTen(exponent < 0 ? -exponent : 0);
-    const auto whole = static_cast<std::uint64_t>(numerator / denominator);
-    const Wide twiceRest = 2 * (numerator % denominator);
+    const Wide numerator = timesPowerOfTen(value.significand, exponent > 0 ? exponent : 0);
+    const Wide denominator = timesPowerOfTen(Wide{0, 1}, exponent < 0 ? -exponent : 0);
+    const Division parts = divided(numerator, denominator);
+    const std::uint64_t whole = parts.quotient;
+    const Wide twiceRest = shiftedLeft(parts.remainder, 1);
 
     // The double nearest the value is whole + 1/2 exactly when the value
     // lies within half a unit in the last place of it; that double then goes
@@ -204,7 +261,7 @@ std::int32_t fractionDecimal(std::string_view text) {
                          std::bit_width(whole));  // distance / (2 x denominator) <= 2^-(shift + 1)
     if (whole == 0) shift = above ? 53 : 54;
     std::uint64_t rounded = whole;
-    if ((distance << shift) <= denominator) {
+    if (shiftedLeft(distance, shift) <= denominator) {
         rounded += whole & 1;
     } else if (above) {
         rounded += 1;
@@ -217,6 +274,9 @@ std::int32_t fractionDecimal(std::string_view text) {
 
 }  // namespace
 
+// The conversion is the program's own, not the C library's strtol and strtod:
+// with it every build, on Windows with its C runtime, natively on POSIX and
+// in the tests, gives the same number for the same reply.
 std::int32_t itemToInteger(std::string_view item, bool fractionSeen) {
     // Items are cut at their limit before they get here; a longer text is
     // read as its first NumericItemLimit characters all the same.
