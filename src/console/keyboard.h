@@ -45,8 +45,10 @@ using ConsoleKeyEvent = platform::KEY_EVENT_RECORD;
 /// The key code of a key press, or NoKey.
 KeyCode translateKeyEvent(const ConsoleKeyEvent& event);
 
-/// Drains every event waiting on standard input into the key queue. The first
-/// call installs the break handler and registers its removal for exit.
+/// Drains every event waiting on standard input into the key queue, up to
+/// the first key for which the queue has no room: that key and the events
+/// after it stay in the console, and count as a key hit. The first call
+/// installs the break handler and registers its removal for exit.
 void pollConsoleInput();
 
 /// Polls, and tells whether a key waits in the queue.
