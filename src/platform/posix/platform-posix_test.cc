@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -185,6 +186,27 @@ TEST_F(PosixConsoleTest, AnInputTerminalIsAConsoleInKeyModeUntilTheLayerIsDone) 
         EXPECT_EQ(records[1].Event.KeyEvent.wVirtualKeyCode, 'C');
     }
     EXPECT_TRUE(sameSettings(pty.settings(), before));
+}
+
+// A paste longer than the layer reads ahead: the rest stays in the terminal
+// until the keys before it are read, and every key arrives in order.
+TEST_F(PosixConsoleTest, KeysBeyondTheReadAheadStayInTheTerminal) {
+    const auto posix = overTerminal();
+    DWORD mode = 0;
+    ASSERT_TRUE(posix->GetConsoleMode(in, &mode));
+    std::string pasted;
+    for (int i = 0; i < 3000; ++i) pasted += static_cast<char>('a' + i % 26);
+    pty.type(pasted);
+    std::vector<INPUT_RECORD> records(pasted.size());
+    DWORD count = 0;
+    ASSERT_TRUE(posix->PeekConsoleInputA(in, records.data(), 3000, &count));
+    EXPECT_EQ(count, 512u);
+    std::string keys;
+    while (keys.size() < pasted.size()) {
+        ASSERT_TRUE(posix->ReadConsoleInputA(in, records.data(), 100, &count));
+        for (DWORD i = 0; i < count; ++i) keys += keyOf(records[i]);
+    }
+    EXPECT_EQ(keys, pasted);
 }
 
 TEST_F(PosixConsoleTest, TheScreenIsTheTerminalsSizeWithTheCursorWhereItReported) {

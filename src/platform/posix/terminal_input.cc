@@ -102,7 +102,10 @@ std::optional<COORD> TerminalInput::awaitCursorReport(KeyDecoder::Time deadline)
     for (;;) {
         if (auto report = decoder_.takeCursorReport()) return report;
         const KeyDecoder::Time left = deadline - now();
-        if (left.count() <= 0 || !pump(static_cast<int>(left.count()))) return std::nullopt;
+        if (left.count() <= 0 || decoder_.records().size() >= RecordRoom ||
+            !pump(static_cast<int>(left.count()))) {
+            return std::nullopt;
+        }
     }
 }
 
@@ -115,6 +118,10 @@ bool TerminalInput::pump(int timeout) {
     bool readable = true;
     pollfd ready{fd_, POLLIN, 0};
     for (;;) {
+        // Keys beyond the room stay in the terminal, which holds back its
+        // sender in turn: a paste of any length arrives whole and in order.
+        const std::size_t room = RecordRoom - std::min(RecordRoom, decoder_.records().size());
+        if (room == 0) break;
         const int count = ::poll(&ready, 1, timeout);
         if (count < 0 && errno == EINTR) continue;
         if (count <= 0) break;
@@ -122,8 +129,9 @@ bool TerminalInput::pump(int timeout) {
             readable = false;
             break;
         }
+        // No byte makes more than one record.
         char bytes[256];
-        const ssize_t got = ::read(fd_, bytes, sizeof bytes);
+        const ssize_t got = ::read(fd_, bytes, std::min(sizeof bytes, room));
         if (got < 0 && errno == EINTR) continue;
         if (got <= 0) {
             // Without canonical input, only a hung-up terminal reads nothing.
