@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <ctime>
+#include <string>
 #include <string_view>
 
 #include <fcntl.h>
@@ -19,6 +20,7 @@
 #include <unistd.h>
 
 #include "platform/output_buffer.h"
+#include "platform/posix/codec/code_page_437.h"
 #include "platform/posix/codec/us_keyboard.h"
 #include "platform/posix/console_signals.h"
 #include "platform/posix/standard_input.h"
@@ -79,6 +81,8 @@ public:
     PosixPlatform(int inputFd, int outputFd, bool utf8)
         : in_(inputFd),
           out_(outputFd),
+          utf8_(utf8),
+          outputTerminal_(isatty(outputFd) == 1),
           input_(inputFd, utf8),
           output_(outputFd, utf8),
           gathered_([outputFd](const char* bytes, std::size_t length, std::size_t* written) {
@@ -231,8 +235,17 @@ public:
             return 1;
         }
         if (file == handleOf(out_)) {
-            // Gathered, and out before anything may wait.
-            gathered_.write(static_cast<const char*>(bytes), length);
+            // Gathered, and out before anything may wait. A terminal that is
+            // no console (TERM dumb, empty or unset) is shown the text as a
+            // console shows it: nothing in it drives the terminal.
+            const std::string_view text(static_cast<const char*>(bytes), length);
+            if (outputTerminal_) {
+                std::string shown;
+                cp437::appendText(shown, text, utf8_);
+                gathered_.write(shown.data(), shown.size());
+            } else {
+                gathered_.write(text.data(), text.size());
+            }
             *written = length;
             return 1;
         }
@@ -332,6 +345,8 @@ private:
 
     int in_;
     int out_;
+    bool utf8_;
+    bool outputTerminal_;
     TerminalInput input_;
     TerminalOutput output_;
     OutputBuffer gathered_;  // standard output when it is no console

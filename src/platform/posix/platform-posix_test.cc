@@ -126,6 +126,7 @@ protected:
     /// The platform with the pseudo-terminal as standard input and output
     /// (two descriptors, so that the two handles differ).
     std::unique_ptr<Platform> overTerminal() {
+        if (output_ >= 0) close(output_);
         output_ = dup(pty.fd());
         auto posix = createPosixPlatform(pty.fd(), output_);
         in = posix->GetStdHandle(STD_INPUT_HANDLE);
@@ -267,17 +268,47 @@ TEST_F(PosixConsoleTest, TextWrittenToTheConsoleReachesItAsGlyphs) {
     EXPECT_EQ(pty.shown(), "a\u2190[2Jb\u263a\u2302\u255a\t\r\n");
 }
 
-TEST_F(PosixConsoleTest, ADumbTerminalIsNoConsoleAndTakesTheBytesAsTheyAre) {
-    ScopedVariable dumb("TERM", "dumb");
-    const auto posix = overTerminal();
-    CONSOLE_SCREEN_BUFFER_INFO info{};
-    EXPECT_FALSE(posix->GetConsoleScreenBufferInfo(out, &info));
-    DWORD mode = 0;
-    EXPECT_FALSE(posix->GetConsoleMode(out, &mode));
-    DWORD written = 0;
-    ASSERT_TRUE(posix->WriteFile(out, "a\x07", 2, &written));
-    posix->Sleep(0);
-    EXPECT_EQ(pty.shown(), "a\x07");
+// A terminal whose TERM is dumb, empty or unset is no console, and it is
+// shown a text as a console shows it all the same: escape sequences, SO/SI
+// and the 8-bit CSI byte as their glyphs, code page 437 in UTF-8 or as "?"
+// by the locale; line ends and the bell keep their effect.
+TEST_F(PosixConsoleTest, ADumbTerminalIsNoConsoleAndNoTextDrivesIt) {
+    const std::string hostile =
+        "\x1b]0;title\x07\x1b[2J\x1b[?1049h\x0e\x0f\x9b"
+        "31mCaf\x82\r\n";
+    const std::string utf8 =
+        "\u2190]0;title\x07\u2190[2J\u2190[?1049h\u266b\u263c\u00a2"
+        "31mCaf\u00e9\r\n";
+    const std::string ascii = "?]0;title\x07?[2J?[?1049h???31mCaf?\r\n";
+    struct Case {
+        const char* term;
+        const char* locale;
+        const std::string& shown;
+    };
+    const Case cases[] = {
+        {"dumb", "C.UTF-8", utf8},
+        {"", "C.UTF-8", utf8},
+        {nullptr, "C.UTF-8", utf8},
+        {"dumb", "C", ascii},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.term == nullptr ? "TERM unset" : std::string("TERM=") + c.term);
+        ScopedVariable terminalKind("TERM", c.term == nullptr ? "" : c.term);
+        if (c.term == nullptr) unsetenv("TERM");  // NOLINT(concurrency-mt-unsafe)
+        ScopedVariable characters("LC_ALL", c.locale);
+        const auto posix = overTerminal();
+        CONSOLE_SCREEN_BUFFER_INFO info{};
+        EXPECT_FALSE(posix->GetConsoleScreenBufferInfo(out, &info));
+        DWORD mode = 0;
+        EXPECT_FALSE(posix->GetConsoleMode(out, &mode));
+        DWORD written = 0;
+        ASSERT_TRUE(
+            posix->WriteFile(out, hostile.data(), static_cast<DWORD>(hostile.size()), &written));
+        EXPECT_EQ(written, hostile.size());
+        posix->Sleep(0);
+        // The line feed reaches the terminal through its own output processing.
+        EXPECT_EQ(pty.shown(), c.shown.substr(0, c.shown.size() - 2) + "\r\r\n");
+    }
 }
 
 // Standard output that is no console is gathered, and everything written is
