@@ -22,6 +22,10 @@ namespace {
 
 constexpr std::array<int, 5> relayedSignals = {SIGINT, SIGHUP, SIGTERM, SIGTSTP, SIGCONT};
 
+// Sent through the pipe like a signal when a read finds the terminal gone:
+// no signal has the number 0.
+constexpr unsigned char TerminalLost = 0;
+
 // The write end of the pipe from the signal handlers to the layer's thread.
 std::atomic<int> pipeIn{-1};
 
@@ -113,6 +117,7 @@ void relay(int pipeOut) {
             case SIGINT:
                 if (!handled(CTRL_C_EVENT)) endBy(SIGINT);
                 break;
+            case TerminalLost:
             case SIGHUP: handled(CTRL_CLOSE_EVENT); endBy(SIGHUP);
             case SIGTERM: handled(CTRL_SHUTDOWN_EVENT); endBy(SIGTERM);
             case SIGTSTP: stop(); break;
@@ -161,7 +166,11 @@ void start() {
 
 void terminalClosed() {
     start();
-    kill(getpid(), SIGHUP);
+    // Told to the layer's thread directly, not by a SIGHUP of its own: the
+    // process may have been started with SIGHUP ignored or blocked, and it
+    // must end all the same.
+    const int in = pipeIn;
+    if (in < 0 || ::write(in, &TerminalLost, 1) != 1) endBy(SIGHUP);
 }
 
 bool setHandler(PHANDLER_ROUTINE handler, bool add) {

@@ -456,15 +456,26 @@ TEST_F(PosixConsoleTest, TheTerminalIsGivenBackHoweverTheProcessEnds) {
     unsetenv("RECIPE_BOOK_TEST_TERMINAL");  // NOLINT(concurrency-mt-unsafe)
 }
 
+BOOL reportingHandler(DWORD type) {
+    if (type == CTRL_CLOSE_EVENT) {
+        [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, "closed\n", 7);
+    }
+    return 1;
+}
+
 // A terminal that is not the controlling one hangs up without a SIGHUP from
-// the kernel: the console is gone all the same.
-[[noreturn]] void readUntilHungUp() {
+// the kernel, and a process may have been started with SIGHUP ignored
+// (nohup, trap '' HUP): the console is gone all the same, its handlers are
+// told of the close, and the process ends.
+[[noreturn]] void readUntilHungUp(bool hangUpsIgnored) {
+    if (hangUpsIgnored) signal(SIGHUP, SIG_IGN);
     PseudoTerminal own;
     const int output = dup(own.fd());
     const auto posix = createPosixPlatform(own.fd(), output);
     const HANDLE input = posix->GetStdHandle(STD_INPUT_HANDLE);
     DWORD mode = 0;
     posix->GetConsoleMode(input, &mode);
+    posix->SetConsoleCtrlHandler(reportingHandler, 1);
     own.hangUp();
     // Polled as the line editor polls; a console that outlives its terminal
     // ends the wait with status 0, which fails the test.
@@ -479,7 +490,12 @@ TEST_F(PosixConsoleTest, TheTerminalIsGivenBackHoweverTheProcessEnds) {
 
 TEST_F(PosixConsoleTest, AHungUpTerminalClosesTheConsole) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(readUntilHungUp(), ::testing::KilledBySignal(SIGHUP), "");
+    EXPECT_EXIT(readUntilHungUp(false), ::testing::KilledBySignal(SIGHUP), "closed");
+}
+
+TEST_F(PosixConsoleTest, AHungUpTerminalClosesTheConsoleWithHangUpsIgnored) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(readUntilHungUp(true), ::testing::KilledBySignal(SIGHUP), "closed");
 }
 
 }  // namespace
