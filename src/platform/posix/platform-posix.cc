@@ -12,7 +12,6 @@
 #include <string>
 #include <string_view>
 
-#include <fcntl.h>
 #include <langinfo.h>
 // NOLINTNEXTLINE(modernize-deprecated-headers): newlocale and locale_t are POSIX's, not <clocale>'s
 #include <locale.h>
@@ -306,35 +305,21 @@ private:
         return true;
     }
 
-    // Where the terminal's cursor stands: the terminal answers a query on
-    // its input, which is standard input when that is the same terminal.
+    // Where the terminal's cursor stands. The terminal answers a query on
+    // its input, so it is asked only where this program reads that input
+    // itself: standard input is the same terminal, in the console's input
+    // mode, with this process in its foreground. Anywhere else another
+    // process may be reading the terminal (a filter in front of the program,
+    // `tee in.log | recipe-book`) and would take the answer as its input;
+    // the cursor then starts at its fallback position.
     std::optional<COORD> askCursor() {
+        if (!sameTerminal(in_, out_) || !input_.isConsole() || tcgetpgrp(in_) != getpgrp()) {
+            return std::nullopt;
+        }
         const KeyDecoder::Time deadline = TerminalInput::now() + ReportWait;
-        if (sameTerminal(in_, out_) && input_.isConsole()) {
-            input_.expectCursorReport();
-            output_.send(CursorQuery);
-            return input_.awaitCursorReport(deadline);
-        }
-        // Otherwise the terminal is opened once more to read the answer,
-        // when it is the controlling terminal and this process has it in the
-        // foreground. Keys typed on it meanwhile are not this program's
-        // input; they are dropped.
-        char name[256]{};
-        const int fd = ttyname_r(out_, name, sizeof name) == 0
-                           ? ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC)
-                           : -1;
-        if (fd < 0) return std::nullopt;
-        std::optional<COORD> report;
-        if (sameTerminal(fd, out_) && tcgetpgrp(fd) == getpgrp()) {
-            TerminalInput terminal(fd, false, terminal_restore::Slot::Query);
-            if (terminal.isConsole()) {
-                terminal.expectCursorReport();
-                output_.send(CursorQuery);
-                report = terminal.awaitCursorReport(deadline);
-            }
-        }
-        ::close(fd);
-        return report;
+        input_.expectCursorReport();
+        output_.send(CursorQuery);
+        return input_.awaitCursorReport(deadline);
     }
 
     // A screen drawn on by something else while the process was stopped is

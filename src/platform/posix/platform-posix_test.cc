@@ -210,10 +210,8 @@ TEST_F(PosixConsoleTest, KeysBeyondTheReadAheadStayInTheTerminal) {
     EXPECT_EQ(keys, pasted);
 }
 
-TEST_F(PosixConsoleTest, TheScreenIsTheTerminalsSizeWithTheCursorWhereItReported) {
+TEST_F(PosixConsoleTest, TheScreenIsTheTerminalsSize) {
     pty.resize(40, 12);
-    // A key typed before the terminal's answer to the question stays a key.
-    pty.type("x\x1b[5;9R");
     const auto posix = overTerminal();
     CONSOLE_SCREEN_BUFFER_INFO info{};
     ASSERT_TRUE(posix->GetConsoleScreenBufferInfo(out, &info));
@@ -223,16 +221,7 @@ TEST_F(PosixConsoleTest, TheScreenIsTheTerminalsSizeWithTheCursorWhereItReported
     EXPECT_EQ(info.srWindow.Top, 0);
     EXPECT_EQ(info.srWindow.Right, 39);
     EXPECT_EQ(info.srWindow.Bottom, 11);
-    EXPECT_EQ(info.dwCursorPosition.X, 8);
-    EXPECT_EQ(info.dwCursorPosition.Y, 4);
     EXPECT_EQ(info.wAttributes, 7);
-    EXPECT_NE(pty.shown().find("\x1b[6n"), std::string::npos);
-
-    INPUT_RECORD records[4]{};
-    DWORD count = 0;
-    ASSERT_TRUE(posix->PeekConsoleInputA(in, records, 4, &count));
-    ASSERT_EQ(count, 1u);
-    EXPECT_EQ(keyOf(records[0]), 'x');
 
     // A new size is seen at the next look, the cells kept top-left.
     CHAR_INFO cell{};
@@ -245,17 +234,98 @@ TEST_F(PosixConsoleTest, TheScreenIsTheTerminalsSizeWithTheCursorWhereItReported
     ASSERT_TRUE(posix->GetConsoleScreenBufferInfo(out, &info));
     EXPECT_EQ(info.dwSize.X, 30);
     EXPECT_EQ(info.dwSize.Y, 10);
-    EXPECT_EQ(info.dwCursorPosition.X, 8);
+    EXPECT_EQ(info.dwCursorPosition.X, 0);
     EXPECT_NE(pty.shown().find("\x1b[2;1H  q"), std::string::npos);
 }
 
-TEST_F(PosixConsoleTest, WithoutAnAnswerTheCursorStartsOnTheBottomRow) {
+// Where the cursor starts, and whether the terminal was asked, as a program
+// started on the pseudo-terminal finds it: the terminal is the controlling
+// terminal of a process of its own, which has it in the foreground, with
+// standard input the terminal, or a pipe when `filtered`.
+struct StartingCursor {
+    COORD cursor{-1, -1};
+    bool asked = false;
+    std::string keys;  // the keys standard input holds after the start
+};
+
+StartingCursor startOnOwnTerminal(PseudoTerminal& pty, bool filtered) {
+    int results[2];
+    int filter[2];
+    EXPECT_EQ(pipe(results), 0);
+    EXPECT_EQ(pipe(filter), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+        setsid();
+        const int terminal = open(pty.name().c_str(), O_RDWR);  // now the controlling one
+        const int input = filtered ? filter[0] : dup(terminal);
+        StartingCursor found;
+        {
+            const auto posix = createPosixPlatform(input, terminal);
+            CONSOLE_SCREEN_BUFFER_INFO info{};
+            posix->GetConsoleScreenBufferInfo(posix->GetStdHandle(STD_OUTPUT_HANDLE), &info);
+            found.cursor = info.dwCursorPosition;
+            INPUT_RECORD records[8]{};
+            DWORD count = 0;
+            posix->PeekConsoleInputA(posix->GetStdHandle(STD_INPUT_HANDLE), records, 8, &count);
+            for (DWORD i = 0; i < count; ++i)
+                found.keys += records[i].Event.KeyEvent.uChar.AsciiChar;
+        }
+        const int at[2] = {found.cursor.X, found.cursor.Y};
+        [[maybe_unused]] const ssize_t sent = write(results[1], at, sizeof at);
+        [[maybe_unused]] const ssize_t keys =
+            write(results[1], found.keys.data(), found.keys.size());
+        std::_Exit(0);
+    }
+    close(results[1]);
+    close(filter[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    StartingCursor found;
+    int at[2] = {-1, -1};
+    EXPECT_EQ(read(results[0], at, sizeof at), static_cast<ssize_t>(sizeof at));
+    found.cursor = COORD{static_cast<SHORT>(at[0]), static_cast<SHORT>(at[1])};
+    char keys[8];
+    const ssize_t count = read(results[0], keys, sizeof keys);
+    if (count > 0) found.keys.assign(keys, static_cast<std::size_t>(count));
+    found.asked = pty.shown().find("\x1b[6n") != std::string::npos;
+    close(results[0]);
+    close(filter[1]);
+    return found;
+}
+
+TEST_F(PosixConsoleTest, TheCursorStartsWhereTheOwnTerminalReported) {
+    pty.resize(40, 12);
+    // A key typed before the terminal's answer to the question stays a key.
+    pty.type("x\x1b[5;9R");
+    const StartingCursor found = startOnOwnTerminal(pty, false);
+    EXPECT_TRUE(found.asked);
+    EXPECT_EQ(found.cursor.X, 8);
+    EXPECT_EQ(found.cursor.Y, 4);
+    EXPECT_EQ(found.keys, "x");
+}
+
+// The answer comes on the terminal's input: where the program does not read
+// that itself, the terminal is not asked, so that no answer can end up in
+// another reader's input, and the cursor starts on the bottom row.
+TEST_F(PosixConsoleTest, ATerminalThatOthersReadIsNotAsked) {
     pty.resize(50, 20);
-    const auto posix = overTerminal();
-    CONSOLE_SCREEN_BUFFER_INFO info{};
-    ASSERT_TRUE(posix->GetConsoleScreenBufferInfo(out, &info));
-    EXPECT_EQ(info.dwCursorPosition.X, 0);
-    EXPECT_EQ(info.dwCursorPosition.Y, 19);
+    {
+        SCOPED_TRACE("standard input a pipe from a filter reading the terminal");
+        const StartingCursor found = startOnOwnTerminal(pty, true);
+        EXPECT_FALSE(found.asked);
+        EXPECT_EQ(found.cursor.X, 0);
+        EXPECT_EQ(found.cursor.Y, 19);
+    }
+    {
+        SCOPED_TRACE("a terminal that is not the program's controlling terminal");
+        const auto posix = overTerminal();
+        CONSOLE_SCREEN_BUFFER_INFO info{};
+        ASSERT_TRUE(posix->GetConsoleScreenBufferInfo(out, &info));
+        EXPECT_FALSE(pty.shown().find("\x1b[6n") != std::string::npos);
+        EXPECT_EQ(info.dwCursorPosition.X, 0);
+        EXPECT_EQ(info.dwCursorPosition.Y, 19);
+    }
 }
 
 TEST_F(PosixConsoleTest, TextWrittenToTheConsoleReachesItAsGlyphs) {
