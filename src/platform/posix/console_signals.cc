@@ -75,7 +75,14 @@ void setBlocked(int signal, bool blocked) {
 // they are given back. A drawing stuck in a write (a terminal that reads
 // nothing) holds this up for a second at most.
 bool holdDrawing() {
-    return terminal_restore::drawing().try_lock_for(std::chrono::seconds(1));
+    // Tries in steps of a millisecond rather than by try_lock_for, whose wait
+    // on a clock ThreadSanitizer does not see as taking the lock.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    while (!terminal_restore::drawing().try_lock()) {
+        if (std::chrono::steady_clock::now() >= until) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
 }
 
 [[noreturn]] void endBy(int signal) {

@@ -526,6 +526,66 @@ TEST_F(PosixConsoleTest, TheTerminalIsGivenBackHoweverTheProcessEnds) {
     unsetenv("RECIPE_BOOK_TEST_TERMINAL");  // NOLINT(concurrency-mt-unsafe)
 }
 
+// The main thread changes the console's input mode (Ctrl+C a signal, then a
+// key, and back) while another process stops and continues this one, and
+// the layer's thread puts the terminal's settings back at each continue.
+// Under ThreadSanitizer this shows the two threads never touch the settings
+// unguarded; in every build the terminal ends in the newest settings.
+[[noreturn]] void changeModeWhileStoppedAndContinued(const std::string& terminal) {
+    const int input = open(terminal.c_str(), O_RDWR | O_NOCTTY);
+    const int output = open(terminal.c_str(), O_RDWR | O_NOCTTY);
+    const auto posix = createPosixPlatform(input, output);
+    const HANDLE in = posix->GetStdHandle(STD_INPUT_HANDLE);
+    DWORD mode = 0;
+    posix->GetConsoleMode(in, &mode);
+    int done[2];
+    if (pipe(done) != 0) std::_Exit(2);
+    const pid_t self = getpid();
+    const pid_t signaller = fork();
+    if (signaller == 0) {
+        for (int i = 0; i < 100; ++i) {
+            kill(self, SIGTSTP);
+            usleep(1000);
+            kill(self, SIGCONT);
+            usleep(1000);
+        }
+        [[maybe_unused]] const ssize_t written = write(done[1], "x", 1);
+        // The layer's thread may take a stop after the last continue: until
+        // the process has ended, it is continued again.
+        while (getppid() == self) {
+            kill(self, SIGCONT);
+            usleep(10000);
+        }
+        std::_Exit(0);
+    }
+    pollfd finished{done[0], POLLIN, 0};
+    bool processed = true;
+    while (poll(&finished, 1, 0) == 0) {
+        processed = !processed;
+        posix->SetConsoleMode(in, processed ? mode : mode & ~ENABLE_PROCESSED_INPUT);
+    }
+    // By exit, not _Exit: a sanitizer that reported anything then changes
+    // the status. Nothing else in this process exits meanwhile.
+    for (int i = 0; i < 300; ++i) {
+        termios now{};
+        tcgetattr(input, &now);
+        if (((now.c_lflag & ISIG) != 0) == processed)
+            std::exit(0);  // NOLINT(concurrency-mt-unsafe)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    std::exit(1);  // NOLINT(concurrency-mt-unsafe)
+}
+
+TEST_F(PosixConsoleTest, ModeChangesMeetStopsAndContinuesSafely) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // NOLINTBEGIN(concurrency-mt-unsafe): as in the test above
+    setenv("RECIPE_BOOK_TEST_TERMINAL", pty.name().c_str(), 0);
+    const std::string terminal = std::getenv("RECIPE_BOOK_TEST_TERMINAL");
+    EXPECT_EXIT(changeModeWhileStoppedAndContinued(terminal), ::testing::ExitedWithCode(0), "");
+    unsetenv("RECIPE_BOOK_TEST_TERMINAL");
+    // NOLINTEND(concurrency-mt-unsafe)
+}
+
 BOOL reportingHandler(DWORD type) {
     if (type == CTRL_CLOSE_EVENT) {
         [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, "closed\n", 7);

@@ -10,13 +10,14 @@
 
 namespace platform {
 
-TerminalInput::TerminalInput(int fd, bool utf8, terminal_restore::Slot slot)
-    : fd_(fd), slot_(slot), decoder_(utf8) {}
+TerminalInput::TerminalInput(int fd, bool utf8) : fd_(fd), decoder_(utf8) {}
 
 TerminalInput::~TerminalInput() {
     if (!entered_) return;
+    // Forgotten first, so that a continue after a stop cannot take the
+    // terminal back once it is given back.
+    terminal_restore::forget();
     tcsetattr(fd_, TCSANOW, &original_);
-    terminal_restore::forget(slot_);
 }
 
 bool TerminalInput::isConsole() {
@@ -51,7 +52,7 @@ void TerminalInput::enter(const termios& original) {
     settings_.c_cc[VTIME] = 0;
 
     // Recorded before the change, so that every way out gives it back.
-    terminal_restore::save(slot_, fd_, original_, settings_);
+    terminal_restore::save(fd_, original_, settings_);
     console_signals::start();
     // TCSADRAIN, not TCSAFLUSH: keys typed before now stay input.
     tcsetattr(fd_, TCSADRAIN, &settings_);
@@ -68,8 +69,7 @@ void TerminalInput::setMode(DWORD mode) {
     } else {
         settings_.c_lflag &= ~static_cast<tcflag_t>(ISIG);
     }
-    terminal_restore::changed(slot_, settings_);
-    tcsetattr(fd_, TCSADRAIN, &settings_);
+    terminal_restore::apply(settings_);
 }
 
 DWORD TerminalInput::peek(INPUT_RECORD* records, DWORD length) {

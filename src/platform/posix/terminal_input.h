@@ -32,7 +32,7 @@ public:
 
     /// The terminal on `fd` (not owned). With utf8 false, characters beyond
     /// ASCII are dropped.
-    TerminalInput(int fd, bool utf8, terminal_restore::Slot slot = terminal_restore::Slot::Input);
+    TerminalInput(int fd, bool utf8);
     /// Gives the terminal back as it was.
     ~TerminalInput();
     TerminalInput(const TerminalInput&) = delete;
@@ -76,7 +76,6 @@ private:
     bool pump(int timeout);
 
     int fd_;
-    terminal_restore::Slot slot_;
     std::optional<bool> console_;
     bool entered_ = false;
     bool hungUp_ = false;
