@@ -246,20 +246,27 @@ scenario_pane_with_control_bytes() {
     console_expect_screen "$end"
 }
 
-# A name of 5,000 characters pasted in one piece, far more than the key queue holds: the keys
-# the queue has no room for wait in the terminal, so every key arrives in order, and the reply
-# keeps its first 4,096 characters, which the card shows. The pane is wide enough to show the
-# whole card.
+# pasted_name LENGTH: a name of LENGTH characters pasted in one piece, more than the key queue
+# holds (511): the keys the queue has no room for wait in the terminal, so every key arrives in
+# order, and the reply keeps its first 4,096 characters, which the card shows. The pane is wide
+# enough to show the whole card.
 scenario_pasted_name() {
-    local pasted
-    pasted="A$(printf 'b%.0s' {1..4094})C$(printf 'z%.0s' {1..904})"
+    local length=$1 kept pasted
+    kept=$((length < 4096 ? length : 4096))
+    pasted="A$(printf 'b%.0s' $(seq $((kept - 2))))C$(printf 'z%.0s' $(seq $((length - kept))))"
+    pasted=${pasted:0:length}
     printf '%s' "$pasted" >"$console_work/paste"
     console_start 200 60 keyboard
     console_answer "$q_recipes" 1
     console_wait_prompt "$q_name"
     tmux_ load-buffer "$console_work/paste" || fail "tmux could not load the paste"
     tmux_ paste-buffer -t e2e || fail "tmux could not paste"
-    console_wait_bottom "${pasted:4998:2}"
+    # The echo's last row: what is left of the marker and the name after whole rows of 200.
+    # Wine's console draws each echoed key slowly: the echo may take a while.
+    local last=$(((length + 2) % 200)) timeout=$console_timeout
+    console_timeout=90
+    console_wait_bottom "${pasted: -(last == 0 ? 200 : last)}"
+    console_timeout=$timeout
     console_keys Enter
     console_answer "$q_count" 0
     console_answer "$q_instructions" "Fry."
@@ -271,6 +278,6 @@ scenario_pasted_name() {
     name=$(console_text | LC_ALL=C awk -v dashes="$(printf -- '-%.0s' {1..64})" '
         { row[NR] = $0; if ($0 == dashes) { first = last; last = NR } }
         END { for (i = first + 2; i <= NR && row[i] != ""; i++) printf "%s", row[i] }')
-    [ "$name" = "${pasted:0:4096}" ] ||
+    [ "$name" = "${pasted:0:kept}" ] ||
         fail "the card's name is ${#name} characters, from \"${name:0:10}\" to \"${name: -10}\""
 }
