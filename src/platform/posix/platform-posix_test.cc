@@ -198,6 +198,12 @@ TEST_F(PosixConsoleTest, KeysBeyondTheReadAheadStayInTheTerminal) {
     std::string pasted;
     for (int i = 0; i < 3000; ++i) pasted += static_cast<char>('a' + i % 26);
     pty.type(pasted);
+    // The terminal hands typed bytes on a moment later: wait until all are there.
+    int waiting = 0;
+    for (int i = 0; i < 1000 && waiting < 3000; ++i) {
+        ioctl(pty.fd(), FIONREAD, &waiting);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     std::vector<INPUT_RECORD> records(pasted.size());
     DWORD count = 0;
     ASSERT_TRUE(posix->PeekConsoleInputA(in, records.data(), 3000, &count));
@@ -580,10 +586,12 @@ TEST_F(PosixConsoleTest, ModeChangesMeetStopsAndContinuesSafely) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     // NOLINTBEGIN(concurrency-mt-unsafe): as in the test above
     setenv("RECIPE_BOOK_TEST_TERMINAL", pty.name().c_str(), 0);
-    const std::string terminal = std::getenv("RECIPE_BOOK_TEST_TERMINAL");
-    EXPECT_EXIT(changeModeWhileStoppedAndContinued(terminal), ::testing::ExitedWithCode(0), "");
-    unsetenv("RECIPE_BOOK_TEST_TERMINAL");
+    const char* const named = std::getenv("RECIPE_BOOK_TEST_TERMINAL");
     // NOLINTEND(concurrency-mt-unsafe)
+    ASSERT_NE(named, nullptr);
+    const std::string terminal = named;
+    EXPECT_EXIT(changeModeWhileStoppedAndContinued(terminal), ::testing::ExitedWithCode(0), "");
+    unsetenv("RECIPE_BOOK_TEST_TERMINAL");  // NOLINT(concurrency-mt-unsafe)
 }
 
 BOOL reportingHandler(DWORD type) {
