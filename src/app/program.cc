@@ -16,7 +16,9 @@ void startUp() {
 void endProgram() {
     printText("Press any key to exit...", true);
     pauseOrKey(-1);
-    clearScreen(NoArgument);
+    // Without console input the wait has nothing to wait on and ends at
+    // once: the screen keeps what was printed, or nobody would see it.
+    if (isConsoleInput()) clearScreen(NoArgument);
     platform::current().exit(0);
     std::_Exit(0);  // not reached: exit does not return
 }

@@ -79,10 +79,13 @@ TEST_F(ProgramEndOnConsole, WaitsForAKeyThenClearsTheScreenAndExitsWithZero) {
     EXPECT_TRUE(isKeyPending()) << "the key that ends the wait stays queued";
 }
 
-TEST_F(ProgramEndOnConsole, WithoutConsoleInputTheScreenIsClearedAtOnce) {
+TEST_F(ProgramEndOnConsole, WithoutConsoleInputTheScreenKeepsWhatWasPrinted) {
     EXPECT_EQ(runEnd(), 0);
-    EXPECT_EQ(console.clock, 0u);
-    EXPECT_TRUE(screenIsBlank());
+    EXPECT_EQ(console.clock, 0u) << "no wait";
+    EXPECT_EQ(console.rowText(20), "xxxxxxxxxxxxPress any key to exit..." + std::string(44, 'x'));
+    EXPECT_EQ(console.rowText(0), std::string(80, 'x'));
+    EXPECT_EQ(console.cursor.X, 0);
+    EXPECT_EQ(console.cursor.Y, 21);
     EXPECT_TRUE(console.ctrlHandlers.empty());
 }
 

@@ -206,7 +206,10 @@ void push(KeyCode code) {
     const std::lock_guard<KeyLock> guard(keyLock);
     keyQueue.slots[keyQueue.writeIndex] = code;
     keyQueue.writeIndex = KeyQueue::next(keyQueue.writeIndex);
-    // A full ring drops its oldest code.
+    // A full ring drops its oldest code. Keys of the console wait for room
+    // instead (pollConsoleInput), so only the break handler's key finds the
+    // ring full, or one of the console's when that key took the last slot
+    // between the poll's look and its push.
     if (keyQueue.writeIndex == keyQueue.readIndex) {
         keyQueue.readIndex = KeyQueue::next(keyQueue.readIndex);
     }
@@ -233,25 +236,54 @@ KeyCode take() {
     return code;
 }
 
-// Decides what a key event pushes, given its translation (NoKey for a
-// release): Alt with keypad digits builds a number that is pushed, as one
-// byte, by the first event that no longer holds Alt alone, usually the
-// release of Alt.
-void compose(const ConsoleKeyEvent& event, KeyCode code) {
+// Whether the queue can take one more code without dropping its oldest.
+bool queueHasRoom() {
+    const std::lock_guard<KeyLock> guard(keyLock);
+    return KeyQueue::next(keyQueue.writeIndex) != keyQueue.readIndex;
+}
+
+// A key waits in the console for room in the queue: it has arrived all the
+// same, and a wait must see it, or a full queue would hold a wait for good.
+void noteKeyWaiting() {
+    const std::lock_guard<KeyLock> guard(keyLock);
+    keyHit = true;
+}
+
+// What a key event pushes, given its translation (NoKey for a release), with
+// the composition it leaves in `number`: Alt with keypad digits builds a
+// number that is pushed, as one byte, by the first event that no longer
+// holds Alt alone, usually the release of Alt. No event pushes more than one
+// code.
+KeyCode compose(const ConsoleKeyEvent& event, KeyCode code, std::uint32_t& number) {
     const DWORD state = event.dwControlKeyState;
     const bool altOnly = (state & AltHeld) != 0 && (state & (CtrlHeld | ShiftHeld)) == 0;
     const WORD key = event.wVirtualKeyCode;
     const bool digitKey = key >= VK_NUMPAD0 && key <= VK_NUMPAD9;
     if (event.bKeyDown != 0 && digitKey && altOnly) {
-        altKeypadNumber = altKeypadNumber * 10 + static_cast<std::uint32_t>(key - VK_NUMPAD0);
-        if (code != NoKey) push(code);
-    } else if (event.bKeyDown != 0 && code != NoKey) {
-        altKeypadNumber = 0;  // a translated key discards the composition
-        push(code);
-    } else if (!altOnly && altKeypadNumber != 0) {
-        push(static_cast<KeyCode>(altKeypadNumber % 256));
-        altKeypadNumber = 0;
+        number = number * 10 + static_cast<std::uint32_t>(key - VK_NUMPAD0);
+        return code;
     }
+    if (event.bKeyDown != 0 && code != NoKey) {
+        number = 0;  // a translated key discards the composition
+        return code;
+    }
+    if (!altOnly && number != 0) {
+        const auto composed = static_cast<KeyCode>(number % 256);
+        number = 0;
+        return composed;
+    }
+    return NoKey;
+}
+
+// The code an input record pushes, NoKey for none, with the composition it
+// leaves in `number`.
+KeyCode codeOf(const INPUT_RECORD& record, std::uint32_t& number) {
+    if (record.EventType != KEY_EVENT) return NoKey;
+    const ConsoleKeyEvent& key = record.Event.KeyEvent;
+    if (key.bKeyDown == 0) return compose(key, NoKey, number);
+    // However many presses the event stands for, it yields one code.
+    if (key.wRepeatCount == 0) return NoKey;
+    return compose(key, translateKeyEvent(key), number);
 }
 
 void removeBreakHandler() {
@@ -302,20 +334,23 @@ void pollConsoleInput() {
     Platform& os = current();
     const HANDLE input = inputHandle();
     // One record at a time, and a read only after a peek has shown one, so
-    // that the poll never blocks; every waiting event is consumed.
+    // that the poll never blocks; every waiting event is consumed, but for a
+    // key that finds the queue full: it and what follows it stay in the
+    // console until a take makes room, so that keys are never lost in a
+    // burst (a paste) and arrive in the order they were typed.
     for (;;) {
         INPUT_RECORD record{};
         DWORD count = 0;
         if (!os.PeekConsoleInputA(input, &record, 1, &count) || count == 0) return;
-        if (!os.ReadConsoleInputA(input, &record, 1, &count) || count == 0) return;
-        if (record.EventType != KEY_EVENT) continue;
-        const ConsoleKeyEvent& key = record.Event.KeyEvent;
-        if (key.bKeyDown == 0) {
-            compose(key, NoKey);
-        } else if (key.wRepeatCount != 0) {
-            // However many presses the event stands for, it yields one code.
-            compose(key, translateKeyEvent(key));
+        std::uint32_t number = altKeypadNumber;
+        const KeyCode code = codeOf(record, number);
+        if (code != NoKey && !queueHasRoom()) {
+            noteKeyWaiting();
+            return;
         }
+        if (!os.ReadConsoleInputA(input, &record, 1, &count) || count == 0) return;
+        altKeypadNumber = number;
+        if (code != NoKey) push(code);
     }
 }
 

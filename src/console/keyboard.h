@@ -45,8 +45,10 @@ using ConsoleKeyEvent = platform::KEY_EVENT_RECORD;
 /// The key code of a key press, or NoKey.
 KeyCode translateKeyEvent(const ConsoleKeyEvent& event);
 
-/// Drains every event waiting on standard input into the key queue. The first
-/// call installs the break handler and registers its removal for exit.
+/// Drains every event waiting on standard input into the key queue, up to
+/// the first key for which the queue has no room: that key and the events
+/// after it stay in the console, and count as a key hit. The first call
+/// installs the break handler and registers its removal for exit.
 void pollConsoleInput();
 
 /// Polls, and tells whether a key waits in the queue.
@@ -64,8 +66,8 @@ bool takeKeyHit();
 /// long enough to look (100 ms or more: a look every 50 ms, the last 1 to 50
 /// ms unchecked; 0 to 99 ms: no look); -1 waits for a key without a limit, or
 /// not at all when standard input is not a console; below -1 returns at once.
-/// Only a key pushed since the last take or takeKeyHit ends a wait, and it
-/// stays queued.
+/// Only a key pushed since the last take or takeKeyHit, or one waiting in
+/// the console for room in a full queue, ends a wait, and it stays queued.
 void pauseOrKey(int milliseconds);
 
 /// The console control handler: queues Alt+F4 for a close, log-off or

@@ -266,17 +266,56 @@ TEST_F(KeyTranslation, WithoutConsoleInputNoKeyArrives) {
 
 using KeyQueue = ProgramTest;
 
-TEST_F(KeyQueue, HoldsTheLast511Codes) {
+// A burst longer than the queue, as a paste of 600 characters: the queue
+// takes 511 codes and the rest stays in the console, so that every key
+// arrives, in order, as takes make room.
+TEST_F(KeyQueue, KeysWaitInTheConsoleWhileTheQueueIsFull) {
     console.inputIsConsole = true;
-    // 512 presses: the codes 1 to 255, then 1 to 255 again, then 1 and 2.
-    for (int i = 0; i < 512; ++i) {
-        console.pendingInput.push_back(press(0x41, 0x1E, static_cast<unsigned char>(1 + i % 255)));
+    std::vector<KeyCode> typedCodes;
+    for (int i = 0; i < 600; ++i) {
+        const auto ch = static_cast<unsigned char>(1 + i % 255);
+        deliver(console, {press(0x41, 0x1E, ch), release(0x41, 0x1E, ch)});
+        typedCodes.push_back(ch);
     }
+    ASSERT_TRUE(isKeyPending());
+    // The release after the 511th press is read too: it pushes nothing.
+    EXPECT_EQ(console.pendingInput.size(), 2u * (600 - 511));
+    EXPECT_EQ(console.pendingInput.front().Event.KeyEvent.uChar.AsciiChar,
+              static_cast<char>(typedCodes[511]));
+    EXPECT_EQ(takeAll(), typedCodes);
+    EXPECT_TRUE(console.pendingInput.empty());
+}
+
+// A key that waits for room has arrived all the same: it ends a wait, which a
+// full queue would otherwise hold for good.
+TEST_F(KeyQueue, AKeyWaitingForRoomEndsAWait) {
+    console.inputIsConsole = true;
+    for (int i = 0; i < 511; ++i) deliver(console, {press(0x41, 0x1E, 'a')});
+    EXPECT_TRUE(isKeyPending());
+    EXPECT_TRUE(takeKeyHit());
+    EXPECT_FALSE(takeKeyHit()) << "a full queue alone is no key";
+    console.onSleep = [this] {
+        if (console.clock == 100) deliver(console, typed('b'));
+    };
+    pauseOrKey(-1);
+    EXPECT_EQ(console.clock, 100u);
+    EXPECT_EQ(console.pendingInput.size(), 2u) << "the key stays in the console";
+    const std::vector<KeyCode> codes = takeAll();
+    ASSERT_EQ(codes.size(), 512u);
+    EXPECT_EQ(codes.back(), 'b');
+}
+
+// The break notification's key still finds room by dropping the oldest code.
+TEST_F(KeyQueue, TheBreakKeyDropsTheOldestCodeOfAFullQueue) {
+    console.inputIsConsole = true;
+    deliver(console, typed('x'));
+    for (int i = 0; i < 510; ++i) deliver(console, {press(0x41, 0x1E, 'a')});
+    ASSERT_TRUE(isKeyPending());
+    onConsoleBreak(CTRL_CLOSE_EVENT);
     const std::vector<KeyCode> codes = takeAll();
     ASSERT_EQ(codes.size(), 511u);
-    for (std::size_t i = 0; i < codes.size(); ++i) {
-        EXPECT_EQ(codes[i], static_cast<KeyCode>(1 + (i + 1) % 255));
-    }
+    EXPECT_EQ(codes.front(), 'a') << "the oldest code, x, is gone";
+    EXPECT_EQ(codes.back(), AltF4);
 }
 
 TEST_F(KeyQueue, KeyHitAfterAPushATakeAndACheck) {

@@ -22,6 +22,10 @@ namespace {
 
 constexpr std::array<int, 5> relayedSignals = {SIGINT, SIGHUP, SIGTERM, SIGTSTP, SIGCONT};
 
+// Sent through the pipe like a signal when a read finds the terminal gone:
+// no signal has the number 0.
+constexpr unsigned char TerminalLost = 0;
+
 // The write end of the pipe from the signal handlers to the layer's thread.
 std::atomic<int> pipeIn{-1};
 
@@ -71,7 +75,14 @@ void setBlocked(int signal, bool blocked) {
 // they are given back. A drawing stuck in a write (a terminal that reads
 // nothing) holds this up for a second at most.
 bool holdDrawing() {
-    return terminal_restore::drawing().try_lock_for(std::chrono::seconds(1));
+    // Tries in steps of a millisecond rather than by try_lock_for, whose wait
+    // on a clock ThreadSanitizer does not see as taking the lock.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    while (!terminal_restore::drawing().try_lock()) {
+        if (std::chrono::steady_clock::now() >= until) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
 }
 
 [[noreturn]] void endBy(int signal) {
@@ -113,6 +124,7 @@ void relay(int pipeOut) {
             case SIGINT:
                 if (!handled(CTRL_C_EVENT)) endBy(SIGINT);
                 break;
+            case TerminalLost:
             case SIGHUP: handled(CTRL_CLOSE_EVENT); endBy(SIGHUP);
             case SIGTERM: handled(CTRL_SHUTDOWN_EVENT); endBy(SIGTERM);
             case SIGTSTP: stop(); break;
@@ -161,7 +173,11 @@ void start() {
 
 void terminalClosed() {
     start();
-    kill(getpid(), SIGHUP);
+    // Told to the layer's thread directly, not by a SIGHUP of its own: the
+    // process may have been started with SIGHUP ignored or blocked, and it
+    // must end all the same.
+    const int in = pipeIn;
+    if (in < 0 || ::write(in, &TerminalLost, 1) != 1) endBy(SIGHUP);
 }
 
 bool setHandler(PHANDLER_ROUTINE handler, bool add) {

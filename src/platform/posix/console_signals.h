@@ -21,9 +21,9 @@ namespace platform::console_signals {
 void start();
 
 /// The terminal of standard input has hung up: the console is gone, as on
-/// SIGHUP, which is what the process is sent (when the kernel has not sent
-/// it already, as it does not when the terminal was not the controlling
-/// one or its session leader lives on).
+/// SIGHUP (which the kernel does not send when the terminal was not the
+/// controlling one or its session leader lives on): the close event, then
+/// the end by SIGHUP, whatever the signal's disposition was.
 void terminalClosed();
 
 /// SetConsoleCtrlHandler: adds the handler (called newest first) or removes

@@ -9,9 +9,9 @@
 #include <cstdint>
 #include <cstdlib>
 #include <ctime>
+#include <string>
 #include <string_view>
 
-#include <fcntl.h>
 #include <langinfo.h>
 // NOLINTNEXTLINE(modernize-deprecated-headers): newlocale and locale_t are POSIX's, not <clocale>'s
 #include <locale.h>
@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 #include "platform/output_buffer.h"
+#include "platform/posix/codec/code_page_437.h"
 #include "platform/posix/codec/us_keyboard.h"
 #include "platform/posix/console_signals.h"
 #include "platform/posix/standard_input.h"
@@ -79,6 +80,8 @@ public:
     PosixPlatform(int inputFd, int outputFd, bool utf8)
         : in_(inputFd),
           out_(outputFd),
+          utf8_(utf8),
+          outputTerminal_(isatty(outputFd) == 1),
           input_(inputFd, utf8),
           output_(outputFd, utf8),
           gathered_([outputFd](const char* bytes, std::size_t length, std::size_t* written) {
@@ -231,8 +234,17 @@ public:
             return 1;
         }
         if (file == handleOf(out_)) {
-            // Gathered, and out before anything may wait.
-            gathered_.write(static_cast<const char*>(bytes), length);
+            // Gathered, and out before anything may wait. A terminal that is
+            // no console (TERM dumb, empty or unset) is shown the text as a
+            // console shows it: nothing in it drives the terminal.
+            const std::string_view text(static_cast<const char*>(bytes), length);
+            if (outputTerminal_) {
+                std::string shown;
+                cp437::appendText(shown, text, utf8_);
+                gathered_.write(shown.data(), shown.size());
+            } else {
+                gathered_.write(text.data(), text.size());
+            }
             *written = length;
             return 1;
         }
@@ -293,35 +305,21 @@ private:
         return true;
     }
 
-    // Where the terminal's cursor stands: the terminal answers a query on
-    // its input, which is standard input when that is the same terminal.
+    // Where the terminal's cursor stands. The terminal answers a query on
+    // its input, so it is asked only where this program reads that input
+    // itself: standard input is the same terminal, in the console's input
+    // mode, with this process in its foreground. Anywhere else another
+    // process may be reading the terminal (a filter in front of the program,
+    // `tee in.log | recipe-book`) and would take the answer as its input;
+    // the cursor then starts at its fallback position.
     std::optional<COORD> askCursor() {
+        if (!sameTerminal(in_, out_) || !input_.isConsole() || tcgetpgrp(in_) != getpgrp()) {
+            return std::nullopt;
+        }
         const KeyDecoder::Time deadline = TerminalInput::now() + ReportWait;
-        if (sameTerminal(in_, out_) && input_.isConsole()) {
-            input_.expectCursorReport();
-            output_.send(CursorQuery);
-            return input_.awaitCursorReport(deadline);
-        }
-        // Otherwise the terminal is opened once more to read the answer,
-        // when it is the controlling terminal and this process has it in the
-        // foreground. Keys typed on it meanwhile are not this program's
-        // input; they are dropped.
-        char name[256]{};
-        const int fd = ttyname_r(out_, name, sizeof name) == 0
-                           ? ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC)
-                           : -1;
-        if (fd < 0) return std::nullopt;
-        std::optional<COORD> report;
-        if (sameTerminal(fd, out_) && tcgetpgrp(fd) == getpgrp()) {
-            TerminalInput terminal(fd, false, terminal_restore::Slot::Query);
-            if (terminal.isConsole()) {
-                terminal.expectCursorReport();
-                output_.send(CursorQuery);
-                report = terminal.awaitCursorReport(deadline);
-            }
-        }
-        ::close(fd);
-        return report;
+        input_.expectCursorReport();
+        output_.send(CursorQuery);
+        return input_.awaitCursorReport(deadline);
     }
 
     // A screen drawn on by something else while the process was stopped is
@@ -332,6 +330,8 @@ private:
 
     int in_;
     int out_;
+    bool utf8_;
+    bool outputTerminal_;
     TerminalInput input_;
     TerminalOutput output_;
     OutputBuffer gathered_;  // standard output when it is no console

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -125,6 +126,7 @@ protected:
     /// The platform with the pseudo-terminal as standard input and output
     /// (two descriptors, so that the two handles differ).
     std::unique_ptr<Platform> overTerminal() {
+        if (output_ >= 0) close(output_);
         output_ = dup(pty.fd());
         auto posix = createPosixPlatform(pty.fd(), output_);
         in = posix->GetStdHandle(STD_INPUT_HANDLE);
@@ -187,10 +189,35 @@ TEST_F(PosixConsoleTest, AnInputTerminalIsAConsoleInKeyModeUntilTheLayerIsDone) 
     EXPECT_TRUE(sameSettings(pty.settings(), before));
 }
 
-TEST_F(PosixConsoleTest, TheScreenIsTheTerminalsSizeWithTheCursorWhereItReported) {
+// A paste longer than the layer reads ahead: the rest stays in the terminal
+// until the keys before it are read, and every key arrives in order.
+TEST_F(PosixConsoleTest, KeysBeyondTheReadAheadStayInTheTerminal) {
+    const auto posix = overTerminal();
+    DWORD mode = 0;
+    ASSERT_TRUE(posix->GetConsoleMode(in, &mode));
+    std::string pasted;
+    for (int i = 0; i < 3000; ++i) pasted += static_cast<char>('a' + i % 26);
+    pty.type(pasted);
+    // The terminal hands typed bytes on a moment later: wait until all are there.
+    int waiting = 0;
+    for (int i = 0; i < 1000 && waiting < 3000; ++i) {
+        ioctl(pty.fd(), FIONREAD, &waiting);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    std::vector<INPUT_RECORD> records(pasted.size());
+    DWORD count = 0;
+    ASSERT_TRUE(posix->PeekConsoleInputA(in, records.data(), 3000, &count));
+    EXPECT_EQ(count, 512u);
+    std::string keys;
+    while (keys.size() < pasted.size()) {
+        ASSERT_TRUE(posix->ReadConsoleInputA(in, records.data(), 100, &count));
+        for (DWORD i = 0; i < count; ++i) keys += keyOf(records[i]);
+    }
+    EXPECT_EQ(keys, pasted);
+}
+
+TEST_F(PosixConsoleTest, TheScreenIsTheTerminalsSize) {
     pty.resize(40, 12);
-    // A key typed before the terminal's answer to the question stays a key.
-    pty.type("x\x1b[5;9R");
     const auto posix = overTerminal();
     CONSOLE_SCREEN_BUFFER_INFO info{};
     ASSERT_TRUE(posix->GetConsoleScreenBufferInfo(out, &info));
@@ -200,16 +227,7 @@ TEST_F(PosixConsoleTest, TheScreenIsTheTerminalsSizeWithTheCursorWhereItReported
     EXPECT_EQ(info.srWindow.Top, 0);
     EXPECT_EQ(info.srWindow.Right, 39);
     EXPECT_EQ(info.srWindow.Bottom, 11);
-    EXPECT_EQ(info.dwCursorPosition.X, 8);
-    EXPECT_EQ(info.dwCursorPosition.Y, 4);
     EXPECT_EQ(info.wAttributes, 7);
-    EXPECT_NE(pty.shown().find("\x1b[6n"), std::string::npos);
-
-    INPUT_RECORD records[4]{};
-    DWORD count = 0;
-    ASSERT_TRUE(posix->PeekConsoleInputA(in, records, 4, &count));
-    ASSERT_EQ(count, 1u);
-    EXPECT_EQ(keyOf(records[0]), 'x');
 
     // A new size is seen at the next look, the cells kept top-left.
     CHAR_INFO cell{};
@@ -222,17 +240,98 @@ TEST_F(PosixConsoleTest, TheScreenIsTheTerminalsSizeWithTheCursorWhereItReported
     ASSERT_TRUE(posix->GetConsoleScreenBufferInfo(out, &info));
     EXPECT_EQ(info.dwSize.X, 30);
     EXPECT_EQ(info.dwSize.Y, 10);
-    EXPECT_EQ(info.dwCursorPosition.X, 8);
+    EXPECT_EQ(info.dwCursorPosition.X, 0);
     EXPECT_NE(pty.shown().find("\x1b[2;1H  q"), std::string::npos);
 }
 
-TEST_F(PosixConsoleTest, WithoutAnAnswerTheCursorStartsOnTheBottomRow) {
+// Where the cursor starts, and whether the terminal was asked, as a program
+// started on the pseudo-terminal finds it: the terminal is the controlling
+// terminal of a process of its own, which has it in the foreground, with
+// standard input the terminal, or a pipe when `filtered`.
+struct StartingCursor {
+    COORD cursor{-1, -1};
+    bool asked = false;
+    std::string keys;  // the keys standard input holds after the start
+};
+
+StartingCursor startOnOwnTerminal(PseudoTerminal& pty, bool filtered) {
+    int results[2];
+    int filter[2];
+    EXPECT_EQ(pipe(results), 0);
+    EXPECT_EQ(pipe(filter), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+        setsid();
+        const int terminal = open(pty.name().c_str(), O_RDWR);  // now the controlling one
+        const int input = filtered ? filter[0] : dup(terminal);
+        StartingCursor found;
+        {
+            const auto posix = createPosixPlatform(input, terminal);
+            CONSOLE_SCREEN_BUFFER_INFO info{};
+            posix->GetConsoleScreenBufferInfo(posix->GetStdHandle(STD_OUTPUT_HANDLE), &info);
+            found.cursor = info.dwCursorPosition;
+            INPUT_RECORD records[8]{};
+            DWORD count = 0;
+            posix->PeekConsoleInputA(posix->GetStdHandle(STD_INPUT_HANDLE), records, 8, &count);
+            for (DWORD i = 0; i < count; ++i)
+                found.keys += records[i].Event.KeyEvent.uChar.AsciiChar;
+        }
+        const int at[2] = {found.cursor.X, found.cursor.Y};
+        [[maybe_unused]] const ssize_t sent = write(results[1], at, sizeof at);
+        [[maybe_unused]] const ssize_t keys =
+            write(results[1], found.keys.data(), found.keys.size());
+        std::_Exit(0);
+    }
+    close(results[1]);
+    close(filter[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    StartingCursor found;
+    int at[2] = {-1, -1};
+    EXPECT_EQ(read(results[0], at, sizeof at), static_cast<ssize_t>(sizeof at));
+    found.cursor = COORD{static_cast<SHORT>(at[0]), static_cast<SHORT>(at[1])};
+    char keys[8];
+    const ssize_t count = read(results[0], keys, sizeof keys);
+    if (count > 0) found.keys.assign(keys, static_cast<std::size_t>(count));
+    found.asked = pty.shown().find("\x1b[6n") != std::string::npos;
+    close(results[0]);
+    close(filter[1]);
+    return found;
+}
+
+TEST_F(PosixConsoleTest, TheCursorStartsWhereTheOwnTerminalReported) {
+    pty.resize(40, 12);
+    // A key typed before the terminal's answer to the question stays a key.
+    pty.type("x\x1b[5;9R");
+    const StartingCursor found = startOnOwnTerminal(pty, false);
+    EXPECT_TRUE(found.asked);
+    EXPECT_EQ(found.cursor.X, 8);
+    EXPECT_EQ(found.cursor.Y, 4);
+    EXPECT_EQ(found.keys, "x");
+}
+
+// The answer comes on the terminal's input: where the program does not read
+// that itself, the terminal is not asked, so that no answer can end up in
+// another reader's input, and the cursor starts on the bottom row.
+TEST_F(PosixConsoleTest, ATerminalThatOthersReadIsNotAsked) {
     pty.resize(50, 20);
-    const auto posix = overTerminal();
-    CONSOLE_SCREEN_BUFFER_INFO info{};
-    ASSERT_TRUE(posix->GetConsoleScreenBufferInfo(out, &info));
-    EXPECT_EQ(info.dwCursorPosition.X, 0);
-    EXPECT_EQ(info.dwCursorPosition.Y, 19);
+    {
+        SCOPED_TRACE("standard input a pipe from a filter reading the terminal");
+        const StartingCursor found = startOnOwnTerminal(pty, true);
+        EXPECT_FALSE(found.asked);
+        EXPECT_EQ(found.cursor.X, 0);
+        EXPECT_EQ(found.cursor.Y, 19);
+    }
+    {
+        SCOPED_TRACE("a terminal that is not the program's controlling terminal");
+        const auto posix = overTerminal();
+        CONSOLE_SCREEN_BUFFER_INFO info{};
+        ASSERT_TRUE(posix->GetConsoleScreenBufferInfo(out, &info));
+        EXPECT_FALSE(pty.shown().find("\x1b[6n") != std::string::npos);
+        EXPECT_EQ(info.dwCursorPosition.X, 0);
+        EXPECT_EQ(info.dwCursorPosition.Y, 19);
+    }
 }
 
 TEST_F(PosixConsoleTest, TextWrittenToTheConsoleReachesItAsGlyphs) {
@@ -245,17 +344,47 @@ TEST_F(PosixConsoleTest, TextWrittenToTheConsoleReachesItAsGlyphs) {
     EXPECT_EQ(pty.shown(), "a\u2190[2Jb\u263a\u2302\u255a\t\r\n");
 }
 
-TEST_F(PosixConsoleTest, ADumbTerminalIsNoConsoleAndTakesTheBytesAsTheyAre) {
-    ScopedVariable dumb("TERM", "dumb");
-    const auto posix = overTerminal();
-    CONSOLE_SCREEN_BUFFER_INFO info{};
-    EXPECT_FALSE(posix->GetConsoleScreenBufferInfo(out, &info));
-    DWORD mode = 0;
-    EXPECT_FALSE(posix->GetConsoleMode(out, &mode));
-    DWORD written = 0;
-    ASSERT_TRUE(posix->WriteFile(out, "a\x07", 2, &written));
-    posix->Sleep(0);
-    EXPECT_EQ(pty.shown(), "a\x07");
+// A terminal whose TERM is dumb, empty or unset is no console, and it is
+// shown a text as a console shows it all the same: escape sequences, SO/SI
+// and the 8-bit CSI byte as their glyphs, code page 437 in UTF-8 or as "?"
+// by the locale; line ends and the bell keep their effect.
+TEST_F(PosixConsoleTest, ADumbTerminalIsNoConsoleAndNoTextDrivesIt) {
+    const std::string hostile =
+        "\x1b]0;title\x07\x1b[2J\x1b[?1049h\x0e\x0f\x9b"
+        "31mCaf\x82\r\n";
+    const std::string utf8 =
+        "\u2190]0;title\x07\u2190[2J\u2190[?1049h\u266b\u263c\u00a2"
+        "31mCaf\u00e9\r\n";
+    const std::string ascii = "?]0;title\x07?[2J?[?1049h???31mCaf?\r\n";
+    struct Case {
+        const char* term;
+        const char* locale;
+        const std::string& shown;
+    };
+    const Case cases[] = {
+        {"dumb", "C.UTF-8", utf8},
+        {"", "C.UTF-8", utf8},
+        {nullptr, "C.UTF-8", utf8},
+        {"dumb", "C", ascii},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.term == nullptr ? "TERM unset" : std::string("TERM=") + c.term);
+        ScopedVariable terminalKind("TERM", c.term == nullptr ? "" : c.term);
+        if (c.term == nullptr) unsetenv("TERM");  // NOLINT(concurrency-mt-unsafe)
+        ScopedVariable characters("LC_ALL", c.locale);
+        const auto posix = overTerminal();
+        CONSOLE_SCREEN_BUFFER_INFO info{};
+        EXPECT_FALSE(posix->GetConsoleScreenBufferInfo(out, &info));
+        DWORD mode = 0;
+        EXPECT_FALSE(posix->GetConsoleMode(out, &mode));
+        DWORD written = 0;
+        ASSERT_TRUE(
+            posix->WriteFile(out, hostile.data(), static_cast<DWORD>(hostile.size()), &written));
+        EXPECT_EQ(written, hostile.size());
+        posix->Sleep(0);
+        // The line feed reaches the terminal through its own output processing.
+        EXPECT_EQ(pty.shown(), c.shown.substr(0, c.shown.size() - 2) + "\r\r\n");
+    }
 }
 
 // Standard output that is no console is gathered, and everything written is
@@ -403,15 +532,88 @@ TEST_F(PosixConsoleTest, TheTerminalIsGivenBackHoweverTheProcessEnds) {
     unsetenv("RECIPE_BOOK_TEST_TERMINAL");  // NOLINT(concurrency-mt-unsafe)
 }
 
+// The main thread changes the console's input mode (Ctrl+C a signal, then a
+// key, and back) while another process stops and continues this one, and
+// the layer's thread puts the terminal's settings back at each continue.
+// Under ThreadSanitizer this shows the two threads never touch the settings
+// unguarded; in every build the terminal ends in the newest settings.
+[[noreturn]] void changeModeWhileStoppedAndContinued(const std::string& terminal) {
+    const int input = open(terminal.c_str(), O_RDWR | O_NOCTTY);
+    const int output = open(terminal.c_str(), O_RDWR | O_NOCTTY);
+    const auto posix = createPosixPlatform(input, output);
+    const HANDLE in = posix->GetStdHandle(STD_INPUT_HANDLE);
+    DWORD mode = 0;
+    posix->GetConsoleMode(in, &mode);
+    int done[2];
+    if (pipe(done) != 0) std::_Exit(2);
+    const pid_t self = getpid();
+    const pid_t signaller = fork();
+    if (signaller == 0) {
+        for (int i = 0; i < 100; ++i) {
+            kill(self, SIGTSTP);
+            usleep(1000);
+            kill(self, SIGCONT);
+            usleep(1000);
+        }
+        [[maybe_unused]] const ssize_t written = write(done[1], "x", 1);
+        // The layer's thread may take a stop after the last continue: until
+        // the process has ended, it is continued again.
+        while (getppid() == self) {
+            kill(self, SIGCONT);
+            usleep(10000);
+        }
+        std::_Exit(0);
+    }
+    pollfd finished{done[0], POLLIN, 0};
+    bool processed = true;
+    while (poll(&finished, 1, 0) == 0) {
+        processed = !processed;
+        posix->SetConsoleMode(in, processed ? mode : mode & ~ENABLE_PROCESSED_INPUT);
+    }
+    // By exit, not _Exit: a sanitizer that reported anything then changes
+    // the status. Nothing else in this process exits meanwhile.
+    for (int i = 0; i < 300; ++i) {
+        termios now{};
+        tcgetattr(input, &now);
+        if (((now.c_lflag & ISIG) != 0) == processed)
+            std::exit(0);  // NOLINT(concurrency-mt-unsafe)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    std::exit(1);  // NOLINT(concurrency-mt-unsafe)
+}
+
+TEST_F(PosixConsoleTest, ModeChangesMeetStopsAndContinuesSafely) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // NOLINTBEGIN(concurrency-mt-unsafe): as in the test above
+    setenv("RECIPE_BOOK_TEST_TERMINAL", pty.name().c_str(), 0);
+    const char* const named = std::getenv("RECIPE_BOOK_TEST_TERMINAL");
+    // NOLINTEND(concurrency-mt-unsafe)
+    ASSERT_NE(named, nullptr);
+    const std::string terminal = named;
+    EXPECT_EXIT(changeModeWhileStoppedAndContinued(terminal), ::testing::ExitedWithCode(0), "");
+    unsetenv("RECIPE_BOOK_TEST_TERMINAL");  // NOLINT(concurrency-mt-unsafe)
+}
+
+BOOL reportingHandler(DWORD type) {
+    if (type == CTRL_CLOSE_EVENT) {
+        [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, "closed\n", 7);
+    }
+    return 1;
+}
+
 // A terminal that is not the controlling one hangs up without a SIGHUP from
-// the kernel: the console is gone all the same.
-[[noreturn]] void readUntilHungUp() {
+// the kernel, and a process may have been started with SIGHUP ignored
+// (nohup, trap '' HUP): the console is gone all the same, its handlers are
+// told of the close, and the process ends.
+[[noreturn]] void readUntilHungUp(bool hangUpsIgnored) {
+    if (hangUpsIgnored) signal(SIGHUP, SIG_IGN);
     PseudoTerminal own;
     const int output = dup(own.fd());
     const auto posix = createPosixPlatform(own.fd(), output);
     const HANDLE input = posix->GetStdHandle(STD_INPUT_HANDLE);
     DWORD mode = 0;
     posix->GetConsoleMode(input, &mode);
+    posix->SetConsoleCtrlHandler(reportingHandler, 1);
     own.hangUp();
     // Polled as the line editor polls; a console that outlives its terminal
     // ends the wait with status 0, which fails the test.
@@ -426,7 +628,12 @@ TEST_F(PosixConsoleTest, TheTerminalIsGivenBackHoweverTheProcessEnds) {
 
 TEST_F(PosixConsoleTest, AHungUpTerminalClosesTheConsole) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(readUntilHungUp(), ::testing::KilledBySignal(SIGHUP), "");
+    EXPECT_EXIT(readUntilHungUp(false), ::testing::KilledBySignal(SIGHUP), "closed");
+}
+
+TEST_F(PosixConsoleTest, AHungUpTerminalClosesTheConsoleWithHangUpsIgnored) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(readUntilHungUp(true), ::testing::KilledBySignal(SIGHUP), "closed");
 }
 
 // As a Windows console stores them: a character the code page lacks is "?",

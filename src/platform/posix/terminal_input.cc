@@ -10,13 +10,14 @@
 
 namespace platform {
 
-TerminalInput::TerminalInput(int fd, bool utf8, terminal_restore::Slot slot)
-    : fd_(fd), slot_(slot), decoder_(utf8) {}
+TerminalInput::TerminalInput(int fd, bool utf8) : fd_(fd), decoder_(utf8) {}
 
 TerminalInput::~TerminalInput() {
     if (!entered_) return;
+    // Forgotten first, so that a continue after a stop cannot take the
+    // terminal back once it is given back.
+    terminal_restore::forget();
     tcsetattr(fd_, TCSANOW, &original_);
-    terminal_restore::forget(slot_);
 }
 
 bool TerminalInput::isConsole() {
@@ -51,7 +52,7 @@ void TerminalInput::enter(const termios& original) {
     settings_.c_cc[VTIME] = 0;
 
     // Recorded before the change, so that every way out gives it back.
-    terminal_restore::save(slot_, fd_, original_, settings_);
+    terminal_restore::save(fd_, original_, settings_);
     console_signals::start();
     // TCSADRAIN, not TCSAFLUSH: keys typed before now stay input.
     tcsetattr(fd_, TCSADRAIN, &settings_);
@@ -68,8 +69,7 @@ void TerminalInput::setMode(DWORD mode) {
     } else {
         settings_.c_lflag &= ~static_cast<tcflag_t>(ISIG);
     }
-    terminal_restore::changed(slot_, settings_);
-    tcsetattr(fd_, TCSADRAIN, &settings_);
+    terminal_restore::apply(settings_);
 }
 
 DWORD TerminalInput::peek(INPUT_RECORD* records, DWORD length) {
@@ -102,7 +102,10 @@ std::optional<COORD> TerminalInput::awaitCursorReport(KeyDecoder::Time deadline)
     for (;;) {
         if (auto report = decoder_.takeCursorReport()) return report;
         const KeyDecoder::Time left = deadline - now();
-        if (left.count() <= 0 || !pump(static_cast<int>(left.count()))) return std::nullopt;
+        if (left.count() <= 0 || decoder_.records().size() >= RecordRoom ||
+            !pump(static_cast<int>(left.count()))) {
+            return std::nullopt;
+        }
     }
 }
 
@@ -115,6 +118,10 @@ bool TerminalInput::pump(int timeout) {
     bool readable = true;
     pollfd ready{fd_, POLLIN, 0};
     for (;;) {
+        // Keys beyond the room stay in the terminal, which holds back its
+        // sender in turn: a paste of any length arrives whole and in order.
+        const std::size_t room = RecordRoom - std::min(RecordRoom, decoder_.records().size());
+        if (room == 0) break;
         const int count = ::poll(&ready, 1, timeout);
         if (count < 0 && errno == EINTR) continue;
         if (count <= 0) break;
@@ -122,8 +129,9 @@ bool TerminalInput::pump(int timeout) {
             readable = false;
             break;
         }
+        // No byte makes more than one record.
         char bytes[256];
-        const ssize_t got = ::read(fd_, bytes, sizeof bytes);
+        const ssize_t got = ::read(fd_, bytes, std::min(sizeof bytes, room));
         if (got < 0 && errno == EINTR) continue;
         if (got <= 0) {
             // Without canonical input, only a hung-up terminal reads nothing.

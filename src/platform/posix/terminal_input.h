@@ -13,6 +13,7 @@
 // Output processing (OPOST) is left as it is.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 
 #include <termios.h>
@@ -25,9 +26,13 @@ namespace platform {
 
 class TerminalInput {
 public:
+    /// The most key records read ahead of the console's reads; what the
+    /// terminal sends beyond them stays in the terminal until they are read.
+    static constexpr std::size_t RecordRoom = 512;
+
     /// The terminal on `fd` (not owned). With utf8 false, characters beyond
     /// ASCII are "?".
-    TerminalInput(int fd, bool utf8, terminal_restore::Slot slot = terminal_restore::Slot::Input);
+    TerminalInput(int fd, bool utf8);
     /// Gives the terminal back as it was.
     ~TerminalInput();
     TerminalInput(const TerminalInput&) = delete;
@@ -71,7 +76,6 @@ private:
     bool pump(int timeout);
 
     int fd_;
-    terminal_restore::Slot slot_;
     std::optional<bool> console_;
     bool entered_ = false;
     bool hungUp_ = false;

@@ -78,15 +78,7 @@ void TerminalOutput::info(CONSOLE_SCREEN_BUFFER_INFO& info) {
 
 void TerminalOutput::writeText(std::string_view bytes) {
     Drawing drawing(*this);
-    for (const char c : bytes) {
-        const auto byte = static_cast<unsigned char>(c);
-        const bool processed = byte == 7 || byte == 8 || byte == 9 || byte == 10 || byte == 13;
-        if (processed) {
-            drawing.bytes += c;
-        } else {
-            cp437::appendGlyph(drawing.bytes, byte, utf8_);
-        }
-    }
+    cp437::appendText(drawing.bytes, bytes, utf8_);
 }
 
 TerminalOutput::Drawing::Drawing(TerminalOutput& o) : output(o) {

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <mutex>
 
 #include <pthread.h>
 #include <unistd.h>
@@ -15,8 +16,10 @@ namespace platform::terminal_restore {
 
 namespace {
 
-// Written before `active` is set and read by signal handlers only after it,
-// so a handler never sees a half-recorded terminal.
+// The input terminal. `fd` and `original` are written before `active` is
+// set and read by signal handlers only after it, so a handler never sees a
+// half-recorded terminal; `changed` is the main thread's and the layer's
+// thread's, under `changedLock`.
 struct Saved {
     int fd = -1;
     termios original{};
@@ -24,17 +27,14 @@ struct Saved {
     std::atomic<bool> active{false};
 };
 
-std::array<Saved, 2> saved;
+Saved saved;
+std::mutex changedLock;
 std::atomic<int> screenFd{-1};
 std::atomic<bool> screenLost{false};
 
 constexpr std::array<int, 8> crashSignals = {SIGSEGV, SIGBUS,  SIGILL,  SIGFPE,
                                              SIGABRT, SIGQUIT, SIGTRAP, SIGSYS};
 std::array<struct sigaction, crashSignals.size()> previousActions;
-
-Saved& slotOf(Slot slot) {
-    return saved[static_cast<std::size_t>(slot)];
-}
 
 void onCrash(int signal) {
     const int error = errno;
@@ -90,22 +90,25 @@ void ensureRestoreArranged() {
 
 }  // namespace
 
-void save(Slot slot, int fd, const termios& original, const termios& settings) {
+void save(int fd, const termios& original, const termios& settings) {
     ensureRestoreArranged();
-    Saved& s = slotOf(slot);
-    s.active = false;
-    s.fd = fd;
-    s.original = original;
-    s.changed = settings;
-    s.active = true;
+    const std::lock_guard<std::mutex> guard(changedLock);
+    saved.active = false;
+    saved.fd = fd;
+    saved.original = original;
+    saved.changed = settings;
+    saved.active = true;
 }
 
-void changed(Slot slot, const termios& settings) {
-    slotOf(slot).changed = settings;
+void apply(const termios& settings) {
+    const std::lock_guard<std::mutex> guard(changedLock);
+    saved.changed = settings;
+    tcsetattr(saved.fd, TCSADRAIN, &saved.changed);
 }
 
-void forget(Slot slot) {
-    slotOf(slot).active = false;
+void forget() {
+    const std::lock_guard<std::mutex> guard(changedLock);
+    saved.active = false;
 }
 
 void saveScreen(int fd) {
@@ -126,9 +129,7 @@ void restore() noexcept {
     pthread_sigmask(SIG_BLOCK, &ttou, &previous);
     const int screen = screenFd;
     if (screen >= 0) writeAll(screen, TerminalScreen::resetSequence);
-    for (const Saved& s : saved) {
-        if (s.active) tcsetattr(s.fd, TCSANOW, &s.original);
-    }
+    if (saved.active) tcsetattr(saved.fd, TCSANOW, &saved.original);
     pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     errno = error;
 }
@@ -136,8 +137,9 @@ void restore() noexcept {
 void reapply() noexcept {
     // SIGTTOU is not blocked here: a process continued in the background
     // stops again rather than take the terminal from the shell.
-    for (const Saved& s : saved) {
-        if (s.active) tcsetattr(s.fd, TCSANOW, &s.changed);
+    {
+        const std::lock_guard<std::mutex> guard(changedLock);
+        if (saved.active) tcsetattr(saved.fd, TCSANOW, &saved.changed);
     }
     if (screenFd >= 0) screenLost = true;
 }

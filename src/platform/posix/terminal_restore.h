@@ -8,22 +8,20 @@
 
 namespace platform::terminal_restore {
 
-/// The terminals whose settings the layer changes: the one standard input
-/// reads from, and one opened only to read a cursor position report.
-enum class Slot { Input, Query };
+/// Records the settings of the terminal the console reads its keys from
+/// before the layer changes them (`original`), and the settings it sets
+/// (`settings`). The first call also arranges the restore for normal exit
+/// and for crashes (SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT, SIGQUIT,
+/// SIGTRAP, SIGSYS): restore, then the signal's previous action.
+void save(int fd, const termios& original, const termios& settings);
 
-/// Records a terminal's settings before the layer changes them (`original`)
-/// and the settings it sets (`settings`). The first call also arranges the
-/// restore for normal exit and for crashes (SIGSEGV, SIGBUS, SIGILL, SIGFPE,
-/// SIGABRT, SIGQUIT, SIGTRAP, SIGSYS): restore, then the signal's previous
-/// action.
-void save(Slot slot, int fd, const termios& original, const termios& settings);
-
-/// The layer now keeps a terminal in these settings.
-void changed(Slot slot, const termios& settings);
+/// The layer now keeps the terminal in these settings: recorded and set in
+/// one step, under the same lock as reapply, so that a continue after a stop
+/// never puts back settings older than the newest.
+void apply(const termios& settings);
 
 /// The terminal is back as it was and is no longer the layer's.
-void forget(Slot slot);
+void forget();
 
 /// A terminal used as the console's screen: a restore sends it the sequence
 /// that gives back its default colours and its cursor.
@@ -32,8 +30,8 @@ void saveScreen(int fd);
 /// The screen is no longer the layer's.
 void forgetScreen();
 
-/// Puts every recorded terminal back as it was: the screen's reset
-/// sequence, then the original settings (with SIGTTOU blocked, so that even
+/// Puts the recorded terminals back as they were: the screen's reset
+/// sequence, then the input's original settings (with SIGTTOU blocked, so that even
 /// a process in the background restores). Safe in a signal handler, and as
 /// often as wanted.
 void restore() noexcept;

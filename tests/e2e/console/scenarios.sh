@@ -18,13 +18,14 @@ q_instructions="Now enter preparation instructions.  Do not press Enter until yo
 q_view="Which recipe ID number would you like to see?  Press 0 to exit."
 closing="Press any key to exit..."
 
-# scenario_pane INPUT EXPECTED WIDTH HEIGHT: standard input piped, standard output the pane, so
-# that the program prints the whole dialogue onto the screen itself. Every line of INPUT but the
-# last goes in; once the program waits for the last reply, the pane must be EXPECTED. After the
-# last line the program does not wait for a key: it clears the pane and ends with status 0.
+# scenario_pane INPUT EXPECTED END WIDTH HEIGHT: standard input piped, standard output the pane,
+# so that the program prints the whole dialogue onto the screen itself. Every line of INPUT but
+# the last goes in; once the program waits for the last reply, the pane must be EXPECTED. After
+# the last line the program has no key to wait for: it ends with status 0 and leaves the pane as
+# END, the dialogue and the closing line.
 scenario_pane() {
-    local input=$1 expected=$2
-    console_start "$3" "$4" pipe
+    local input=$1 expected=$2 end=$3
+    console_start "$4" "$5" pipe
     head -n -1 "$input" >"$console_work/first-lines"
     tail -n 1 "$input" >"$console_work/last-line"
     console_feed_file "$console_work/first-lines"
@@ -32,7 +33,7 @@ scenario_pane() {
     console_feed_file "$console_work/last-line"
     console_close_input
     console_expect_status 0
-    console_expect_blank
+    console_expect_screen "$end"
 }
 
 # The end with standard input the keyboard: the program waits at the closing line until a key
@@ -223,11 +224,11 @@ scenario_pane_killed() {
     console_wait_for "the program to end with its pane" eval "! kill -0 $program 2>/dev/null"
 }
 
-# pane_with_control_bytes INPUT EXPECTED: the piped pane case of INPUT, whose replies hold escape
-# sequences and other control bytes. They show as their glyphs and drive nothing: the pane keeps
-# its title, its screen and its modes.
+# pane_with_control_bytes INPUT EXPECTED END: the piped pane case of INPUT, whose replies hold
+# escape sequences and other control bytes. They show as their glyphs and drive nothing: the pane
+# keeps its title, its screen and its modes.
 scenario_pane_with_control_bytes() {
-    local input=$1 expected=$2
+    local input=$1 expected=$2 end=$3
     console_start 80 25 pipe
     local title
     title=$(tmux_ display -p -t e2e '#{pane_title}')
@@ -242,5 +243,41 @@ scenario_pane_with_control_bytes() {
     console_feed_file "$console_work/last-line"
     console_close_input
     console_expect_status 0
-    console_expect_blank
+    console_expect_screen "$end"
+}
+
+# pasted_name LENGTH: a name of LENGTH characters pasted in one piece, more than the key queue
+# holds (511): the keys the queue has no room for wait in the terminal, so every key arrives in
+# order, and the reply keeps its first 4,096 characters, which the card shows. The pane is wide
+# enough to show the whole card.
+scenario_pasted_name() {
+    local length=$1 kept pasted
+    kept=$((length < 4096 ? length : 4096))
+    pasted="A$(printf 'b%.0s' $(seq $((kept - 2))))C$(printf 'z%.0s' $(seq $((length - kept))))"
+    pasted=${pasted:0:length}
+    printf '%s' "$pasted" >"$console_work/paste"
+    console_start 200 60 keyboard
+    console_answer "$q_recipes" 1
+    console_wait_prompt "$q_name"
+    tmux_ load-buffer "$console_work/paste" || fail "tmux could not load the paste"
+    tmux_ paste-buffer -t e2e || fail "tmux could not paste"
+    # The echo's last row: what is left of the marker and the name after whole rows of 200.
+    # Wine's console draws each echoed key slowly: the echo may take a while.
+    local last=$(((length + 2) % 200)) timeout=$console_timeout
+    console_timeout=90
+    console_wait_bottom "${pasted: -(last == 0 ? 200 : last)}"
+    console_timeout=$timeout
+    console_keys Enter
+    console_answer "$q_count" 0
+    console_answer "$q_instructions" "Fry."
+    console_answer "$q_view" 1
+    console_wait_prompt "$q_view"
+    # The card's name: the rows from the second row after its first line of dashes up to the
+    # next empty row.
+    local name
+    name=$(console_text | LC_ALL=C awk -v dashes="$(printf -- '-%.0s' {1..64})" '
+        { row[NR] = $0; if ($0 == dashes) { first = last; last = NR } }
+        END { for (i = first + 2; i <= NR && row[i] != ""; i++) printf "%s", row[i] }')
+    [ "$name" = "${pasted:0:kept}" ] ||
+        fail "the card's name is ${#name} characters, from \"${name:0:10}\" to \"${name: -10}\""
 }

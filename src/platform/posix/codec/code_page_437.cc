@@ -123,4 +123,15 @@ void appendGlyph(std::string& out, unsigned char byte, bool utf8) {
     }
 }
 
+void appendText(std::string& out, std::string_view text, bool utf8) {
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte == 7 || byte == 8 || byte == 9 || byte == 10 || byte == 13) {
+            out += c;
+        } else {
+            appendGlyph(out, byte, utf8);
+        }
+    }
+}
+
 }  // namespace platform::cp437

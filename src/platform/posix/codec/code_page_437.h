@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace platform::cp437 {
 
@@ -29,5 +30,11 @@ void appendUtf8(std::string& out, char32_t character);
 /// Appends the glyph of the byte as a terminal is sent it: in UTF-8, or,
 /// when the terminal takes no UTF-8, as itself within ASCII and "?" beyond.
 void appendGlyph(std::string& out, unsigned char byte, bool utf8);
+
+/// Appends a text as a console's processed output shows it on a terminal:
+/// BEL, BS, TAB, LF and CR keep their effect, every other byte is its glyph
+/// (appendGlyph), so that no byte of the text reaches the terminal as a
+/// control or the start of a sequence.
+void appendText(std::string& out, std::string_view text, bool utf8);
 
 }  // namespace platform::cp437
