@@ -1,5 +1,7 @@
 #include "console/view.h"
 
+#include "console/output_route.h"
+
 using namespace platform;
 
 namespace {
@@ -66,6 +68,7 @@ void loadGeometry() {
         geometry.bottom = info.srWindow.Bottom;
     }
     geometry.loaded = true;
+    forgetOutputRoute();
 }
 
 const ConsoleGeometry& ensureGeometry() {
@@ -211,4 +214,5 @@ void resetViewState() {
     geometry = ConsoleGeometry{};
     view = ViewArea{};
     wrapOwed = false;
+    forgetOutputRoute();
 }

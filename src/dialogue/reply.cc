@@ -19,38 +19,82 @@ bool isBlankOrTab(int c) {
     return c == Blank || c == Tab;
 }
 
+// The bytes of the current reply as one item reads them: a run of bytes at
+// hand (the rest of the reply line, or of what the input stream holds), taken
+// one by one without a call, and more from the input stream only when the run
+// is used up. What the item leaves unread goes back to its source when the
+// item is done.
+class ReplyBytes {
+public:
+    ReplyBytes() {
+        if (reply.source == ReplyContext::Source::ReplyLine) {
+            begin_ = reinterpret_cast<const unsigned char*>(reply.line.data());
+            at_ = begin_ + reply.position;
+            end_ = begin_ + reply.line.size();
+        }
+    }
+    ReplyBytes(const ReplyBytes&) = delete;
+    ReplyBytes& operator=(const ReplyBytes&) = delete;
+    ~ReplyBytes() {
+        if (reply.source == ReplyContext::Source::ReplyLine) {
+            reply.position = static_cast<int>(at_ - begin_);
+        } else if (at_ != nullptr) {
+            returnInput(at_);
+        }
+    }
+
+    /// The next byte of the reply (0 to 255), or EndOfInput.
+    int nextByte() { return at_ != end_ ? *at_++ : more(); }
+
+    /// Gives back the byte just read. On the input stream it becomes a
+    /// pushed-back byte, which the next print discards.
+    void pushBack(int byte) {
+        if (reply.source == ReplyContext::Source::ReplyLine) {
+            if (at_ > begin_) --at_;
+            return;
+        }
+        if (at_ != nullptr) returnInput(at_);
+        at_ = end_ = nullptr;
+        pushBackInputByte(static_cast<unsigned char>(byte));
+    }
+
+private:
+    int more() {
+        if (reply.source == ReplyContext::Source::ReplyLine) return EndOfInput;
+        // Every read at the end of the input asks standard input again.
+        const platform::InputSpan span = takeInput();
+        at_ = span.first;
+        end_ = span.end;
+        if (at_ == end_) {
+            at_ = end_ = nullptr;
+            return EndOfInput;
+        }
+        return *at_++;
+    }
+
+    const unsigned char* begin_ = nullptr;
+    const unsigned char* at_ = nullptr;
+    const unsigned char* end_ = nullptr;
+};
+
 // After a CR, a LF belongs to the same line end; any other byte is given back.
-void finishLineEnd() {
-    const int d = reply.nextByte();
-    if (d != LF && d != EndOfInput) reply.pushBack(d);
+void finishLineEnd(ReplyBytes& bytes) {
+    const int d = bytes.nextByte();
+    if (d != LF && d != EndOfInput) bytes.pushBack(d);
 }
 
 // Consumes what separates an item from the next one: blanks and tabs, then
 // one comma or line end. A byte of anything else is given back.
-void closeItem(int c) {
-    while (isBlankOrTab(c)) c = reply.nextByte();
+void closeItem(ReplyBytes& bytes, int c) {
+    while (isBlankOrTab(c)) c = bytes.nextByte();
     if (c == CR) {
-        finishLineEnd();
+        finishLineEnd(bytes);
     } else if (c != LF && c != Comma && c != EndOfInput) {
-        reply.pushBack(c);
+        bytes.pushBack(c);
     }
 }
 
 }  // namespace
-
-int ReplyContext::nextByte() {
-    if (source == Source::InputStream) return readInputByte();
-    if (position >= static_cast<int>(line.size())) return EndOfInput;
-    return static_cast<unsigned char>(line[static_cast<std::size_t>(position++)]);
-}
-
-void ReplyContext::pushBack(int byte) {
-    if (source == Source::InputStream) {
-        pushBackInputByte(static_cast<unsigned char>(byte));
-    } else if (position > 0) {
-        --position;
-    }
-}
 
 bool beginReply() {
     if (!isConsoleInput()) {
@@ -78,25 +122,26 @@ Item readItem(ItemKind kind) {  // NOLINT(readability-function-cognitive-complex
     const int limit = text ? TextItemLimit : NumericItemLimit;
     Item item;
     bool inQuotes = false;
-    int c = reply.nextByte();
-    while (isBlankOrTab(c)) c = reply.nextByte();
+    ReplyBytes bytes;
+    int c = bytes.nextByte();
+    while (isBlankOrTab(c)) c = bytes.nextByte();
     for (;;) {
         if (c == EndOfInput) break;
         if (c == LF) return item;
         if (c == CR) {
-            finishLineEnd();
+            finishLineEnd(bytes);
             return item;
         }
         if (c == Comma && !inQuotes) return item;
         if (c == Quote && inQuotes) {
             inQuotes = false;
-            c = reply.nextByte();
+            c = bytes.nextByte();
             if (text) break;
             continue;
         }
         if (c == Quote && item.length == 0) {
             inQuotes = true;
-            c = reply.nextByte();
+            c = bytes.nextByte();
             continue;
         }
         if (isBlankOrTab(c) && !inQuotes && !text) break;
@@ -106,9 +151,9 @@ Item readItem(ItemKind kind) {  // NOLINT(readability-function-cognitive-complex
             if (isBlankOrTab(c)) break;
             return item;
         }
-        c = reply.nextByte();
+        c = bytes.nextByte();
     }
-    closeItem(c);
+    closeItem(bytes, c);
     return item;
 }
 
