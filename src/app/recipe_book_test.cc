@@ -1,7 +1,9 @@
 #include "app/recipe_book.h"
 
+#include <algorithm>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "app/program.h"
 #include "support/key_script.h"
@@ -170,8 +172,8 @@ TEST(RecipeTable, GivesBackEveryStoredRecipeExactly) {
     auto recipeNumbered = [&](std::int32_t id) {
         Recipe recipe;
         recipe.name = everyByte + std::to_string(id);
-        recipe.ingredientCount = id % 2 == 0 ? MaxIngredients : -id;
-        for (int j = 0; j < MaxIngredients && id % 2 == 0; ++j) {
+        recipe.ingredientCount = id % 10 == 0 ? MaxIngredients : -id;
+        for (int j = 0; j < MaxIngredients && id % 10 == 0; ++j) {
             recipe.ingredients.push_back(
                 Ingredient{std::string(4096, static_cast<char>('a' + j)),
                            amounts[static_cast<std::size_t>(j + id) % std::size(amounts)],
@@ -193,17 +195,39 @@ TEST(RecipeTable, GivesBackEveryStoredRecipeExactly) {
         return true;
     };
 
+    // In rising order as the dialogue stores them, with numbers skipped now
+    // and then (new recipes take no room), over several groups and blocks;
+    // then out of order, and over recipes stored before.
     RecipeTable table;
-    ASSERT_TRUE(table.recreate(100));
-    for (std::int32_t id = 40; id >= 1; id -= 3) table.store(id, recipeNumbered(id));
-    table.store(100, recipeNumbered(100));
-    table.store(40, recipeNumbered(2));  // stored over
-    for (std::int32_t id = 37; id >= 1; id -= 3) {
-        EXPECT_TRUE(same(table.entry(id), recipeNumbered(id))) << id;
-        EXPECT_TRUE(table.entry(id + 1).isNew()) << id + 1;
+    ASSERT_TRUE(table.recreate(200));
+    std::vector<std::int32_t> rising;
+    for (std::int32_t id = 1; id <= 120; id += id % 7 == 0 ? 3 : 1) rising.push_back(id);
+    for (const std::int32_t id : rising) table.store(id, recipeNumbered(id));
+    table.store(130, Recipe{});
+    table.store(200, recipeNumbered(200));
+    for (std::int32_t id = 125; id >= 1; id -= 31) table.store(id, recipeNumbered(id + 1));
+    table.store(50, Recipe{});
+    for (std::int32_t id = 0; id <= 200; ++id) {
+        SCOPED_TRACE(id);
+        const bool over = id % 31 == 1 && id <= 125;
+        const bool stored = std::find(rising.begin(), rising.end(), id) != rising.end();
+        if (id == 50) {
+            EXPECT_TRUE(table.entry(id).isNew());
+        } else if (over) {
+            EXPECT_TRUE(same(table.entry(id), recipeNumbered(id + 1)));
+        } else if (stored || id == 200) {
+            EXPECT_TRUE(same(table.entry(id), recipeNumbered(id)));
+        } else {
+            EXPECT_TRUE(table.entry(id).isNew());
+        }
     }
-    EXPECT_TRUE(same(table.entry(40), recipeNumbered(2)));
-    EXPECT_TRUE(same(table.entry(100), recipeNumbered(100)));
+
+    // Reading into a recipe that held another gives the entry exactly.
+    Recipe reused = recipeNumbered(2);
+    table.readEntry(3, reused);
+    EXPECT_TRUE(same(reused, recipeNumbered(3)));
+    table.readEntry(9, reused);
+    EXPECT_TRUE(reused.isNew());
 }
 
 TEST(DecimalText, HasNoBlankAndNoLeadingZero) {
