@@ -244,7 +244,8 @@ void RecipeTable::store(std::int32_t id, const Recipe& recipe) {
     const auto skipped = static_cast<std::uint64_t>(std::int64_t{id} - lastId - 1);
     Measure measure;
     packRecipe(measure, skipped, recipe);
-    bool newGroup = groups.empty() || inGroup == GroupSize;
+    bool newGroup = groups.empty() || inGroup == GroupSize ||
+                    blocks.back().size() - groups.back().offset >= GroupBytes;
     if (blocks.empty() || blocks.back().capacity() - blocks.back().size() < measure.size) {
         blocks.emplace_back().reserve(std::max(BlockSize, measure.size));
         newGroup = true;
@@ -302,7 +303,8 @@ Ingredient askIngredient() {
     return ingredient;
 }
 
-Recipe askRecipe() {
+// echo is the room the echo lines are made in, kept from recipe to recipe.
+Recipe askRecipe(std::string& echo) {
     Recipe recipe;
     recipe.name = askText("Recipe name?");
     recipe.ingredientCount = askInteger("How many ingredients in the ingredients list?");
@@ -314,7 +316,9 @@ Recipe askRecipe() {
         recipe.ingredients.reserve(static_cast<std::size_t>(recipe.ingredientCount));
     }
     for (std::int32_t j = 1; j <= recipe.ingredientCount; ++j) {
-        printText("Ingredient #" + decimalText(j), true);
+        echo.assign("Ingredient #");
+        appendDecimalText(echo, j);
+        printText(echo, true);
         recipe.ingredients.push_back(askIngredient());
     }
     recipe.instructions =
@@ -327,11 +331,14 @@ Recipe askRecipe() {
 void runEntryPhase(RecipeTable& table) {
     const std::int32_t count = askInteger("How many recipes do you wish to input?");
     table.recreate(count);
+    std::string echo;
     // Counted in 64 bits: the bound may be the largest 32-bit number.
     for (std::int64_t i = 1; i <= count; ++i) {
         const auto id = static_cast<std::int32_t>(i);
-        printText("Recipe #" + decimalText(id), true);
-        table.store(id, askRecipe());
+        echo.assign("Recipe #");
+        appendDecimalText(echo, id);
+        printText(echo, true);
+        table.store(id, askRecipe(echo));
     }
 }
 

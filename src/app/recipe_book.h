@@ -36,7 +36,8 @@ struct Recipe {
 /// recipe is kept packed, its texts and numbers one after another, so that it
 /// takes little more room than what was typed for it; the recipes stored in
 /// rising order of number (as the dialogue stores them) lie one after another,
-/// and only every GroupSize-th of them is indexed.
+/// in groups of at most GroupSize recipes, a new one begun after GroupBytes
+/// bytes, and only the first of each group is indexed.
 class RecipeTable {
 public:
     /// Discards every entry, then holds the new (empty) entries 0 to
@@ -54,6 +55,7 @@ public:
     void store(std::int32_t id, const Recipe& recipe);
 
     static constexpr std::size_t GroupSize = 16;
+    static constexpr std::size_t GroupBytes = 128;
 
 private:
     /// Where a run of up to GroupSize recipes stored one after another

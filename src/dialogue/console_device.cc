@@ -40,14 +40,12 @@ void releaseDialogueState() {
 }  // namespace
 
 void printText(std::string_view text, bool endLine) {
-    if (!text.empty()) {
-        ensureDevice().pushedBackCount = 0;
-        writeText(text.data(), static_cast<int>(text.size()), false);
-    }
-    if (endLine) {
-        ensureDevice().pushedBackCount = 0;
-        writeText("\r\n", 2, false);
-    }
+    if (text.empty() && !endLine) return;
+    // Both writes discard the pushed-back bytes; nothing can give one back
+    // between them.
+    ensureDevice().pushedBackCount = 0;
+    if (!text.empty()) writeText(text.data(), static_cast<int>(text.size()), false);
+    if (endLine) writeText("\r\n", 2, false);
 }
 
 bool isConsoleInput() {

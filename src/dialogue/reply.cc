@@ -1,5 +1,9 @@
 #include "dialogue/reply.h"
 
+#include <algorithm>
+#include <array>
+#include <cstddef>
+
 #include "console/line_editor.h"
 #include "dialogue/console_device.h"
 
@@ -17,6 +21,21 @@ constexpr int FullStop = 46;
 
 bool isBlankOrTab(int c) {
     return c == Blank || c == Tab;
+}
+
+// The bytes that no rule of the reply's syntax treats apart: stored as they
+// come, wherever they stand.
+constexpr std::array<bool, 256> OrdinaryBytes = [] {
+    std::array<bool, 256> ordinary{};
+    ordinary.fill(true);
+    for (const int c : {LF, CR, Blank, Tab, Comma, Quote, FullStop}) {
+        ordinary[static_cast<std::size_t>(c)] = false;
+    }
+    return ordinary;
+}();
+
+bool isOrdinary(int c) {
+    return c >= 0 && OrdinaryBytes[static_cast<std::size_t>(c)];
 }
 
 // The bytes of the current reply as one item reads them: a run of bytes at
@@ -45,6 +64,15 @@ public:
 
     /// The next byte of the reply (0 to 255), or EndOfInput.
     int nextByte() { return at_ != end_ ? *at_++ : more(); }
+
+    /// Copies the ordinary bytes at hand that come next into `into`, at most
+    /// room of them, and says how many: a run that asks for no more input.
+    int takeOrdinary(char* into, int room) {
+        const unsigned char* const start = at_;
+        const unsigned char* const stop = at_ + std::min<std::ptrdiff_t>(room, end_ - at_);
+        while (at_ != stop && OrdinaryBytes[*at_]) *into++ = static_cast<char>(*at_++);
+        return static_cast<int>(at_ - start);
+    }
 
     /// Gives back the byte just read. On the input stream it becomes a
     /// pushed-back byte, which the next print discards.
@@ -126,6 +154,13 @@ Item readItem(ItemKind kind) {  // NOLINT(readability-function-cognitive-complex
     int c = bytes.nextByte();
     while (isBlankOrTab(c)) c = bytes.nextByte();
     for (;;) {
+        if (isOrdinary(c)) {
+            item.bytes[static_cast<std::size_t>(item.length++)] = static_cast<char>(c);
+            item.length += bytes.takeOrdinary(item.bytes.data() + item.length, limit - item.length);
+            if (item.length == limit) return item;
+            c = bytes.nextByte();
+            continue;
+        }
         if (c == EndOfInput) break;
         if (c == LF) return item;
         if (c == CR) {
