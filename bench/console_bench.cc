@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "app/recipe_book.h"
 #include "console/keyboard.h"
@@ -33,26 +34,32 @@ void printCard(benchmark::State& state) {
     resetProgramState();
     console.outputIsConsole = true;
     const Recipe recipe = fullRecipe();
+    // What one card costs, counted on a card of its own printed once the
+    // view is full: rows shown, and console calls of each kind. The timed
+    // cards run with the log off.
+    printRecipeCard(recipe);
+    console.calls.clear();
+    printRecipeCard(recipe);
+    const std::vector<std::string> calls = console.calls;
+    console.recordCalls = false;
     std::int64_t cells = 0;
     for ([[maybe_unused]] auto _ : state) {
-        console.calls.clear();
         console.cellRegions.clear();
         printRecipeCard(recipe);
         for (const platform::SMALL_RECT& r : console.cellRegions) cells += r.Right - r.Left + 1;
     }
     state.SetItemsProcessed(cells);
-    // What one card costs: rows shown, and console calls of each kind.
     state.counters["rows"] = 8 + MaxIngredients;
-    state.counters["calls"] = static_cast<double>(console.calls.size());
+    state.counters["calls"] = static_cast<double>(calls.size());
     for (const char* kind : {"WriteConsoleOutputA", "ScrollConsoleScreenBufferA",
                              "SetConsoleCursorPosition", "GetConsoleScreenBufferInfo"}) {
-        state.counters[kind] =
-            static_cast<double>(std::count(console.calls.begin(), console.calls.end(), kind));
+        state.counters[kind] = static_cast<double>(std::count(calls.begin(), calls.end(), kind));
     }
 }
 
 void translateKeys(benchmark::State& state) {
     platform::SimulatedConsole console;
+    console.recordCalls = false;
     platform::install(console);
     resetProgramState();
     // A letter, a grey cursor key, a function key with Shift, and Ctrl+Right.

@@ -1,19 +1,25 @@
-// The two floors the whole-program benchmark measures the program against.
-// Both read all of standard input in 64 KiB blocks and write the given
-// output file to standard output:
+// The floors the whole-program benchmark measures the program against, and
+// the reader that drains every program's output the same way:
 //
-//   floor block EXPECTED   the output in 64 KiB blocks;
-//   floor piece EXPECTED   one write per printed piece: each line's text, then
-//                          its CR LF, as a program without an output buffer
-//                          writes them.
+//   floor block EXPECTED   reads all of standard input in 64 KiB blocks, then
+//                          streams the output file to standard output in
+//                          64 KiB blocks;
+//   floor piece EXPECTED   the same, but with one write per printed piece:
+//                          each line's text, then its CR LF, as a program
+//                          without an output buffer writes them;
+//   floor drain            reads standard input 64 KiB at a time and does
+//                          nothing else.
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <string_view>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
+
+constexpr std::size_t Block = std::size_t{1} << 16;
 
 bool writeAll(std::string_view bytes) {
     while (!bytes.empty()) {
@@ -24,40 +30,75 @@ bool writeAll(std::string_view bytes) {
     return true;
 }
 
-std::string readFile(const char* path) {
-    std::string bytes;
-    std::FILE* file = std::fopen(path, "rb");
-    if (file == nullptr) return bytes;
-    char block[1 << 16];
-    for (std::size_t n; (n = std::fread(block, 1, sizeof block, file)) > 0;) bytes.append(block, n);
-    std::fclose(file);
-    return bytes;
+void drain(int fd) {
+    static char block[Block];
+    while (::read(fd, block, sizeof block) > 0) {
+    }
+}
+
+// Writes each line's text and its CR LF as two writes; a line cut by the end
+// of a block is carried into the next.
+bool writePieces(int fd) {
+    static char block[Block];
+    std::string carried;
+    bool afterCr = false;
+    for (ssize_t n; (n = ::read(fd, block, sizeof block)) > 0;) {
+        const std::string_view bytes(block, static_cast<std::size_t>(n));
+        std::size_t at = 0;
+        if (afterCr) {
+            afterCr = false;
+            if (bytes[0] == '\n') {
+                if (!carried.empty() && !writeAll(carried)) return false;
+                carried.clear();
+                if (!writeAll("\r\n")) return false;
+                at = 1;
+            } else {
+                carried += '\r';
+            }
+        }
+        for (;;) {
+            const std::size_t end = bytes.find("\r\n", at);
+            if (end == std::string_view::npos) break;
+            carried.append(bytes.substr(at, end - at));
+            if (!carried.empty() && !writeAll(carried)) return false;
+            carried.clear();
+            if (!writeAll("\r\n")) return false;
+            at = end + 2;
+        }
+        std::string_view rest = bytes.substr(at);
+        if (!rest.empty() && rest.back() == '\r') {
+            afterCr = true;
+            rest.remove_suffix(1);
+        }
+        carried.append(rest);
+    }
+    if (afterCr) carried += '\r';
+    return carried.empty() || writeAll(carried);
+}
+
+bool writeBlocks(int fd) {
+    static char block[Block];
+    for (ssize_t n; (n = ::read(fd, block, sizeof block)) > 0;) {
+        if (!writeAll(std::string_view(block, static_cast<std::size_t>(n)))) return false;
+    }
+    return true;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3 || (std::strcmp(argv[1], "block") != 0 && std::strcmp(argv[1], "piece") != 0)) {
-        std::fprintf(stderr, "usage: %s block|piece EXPECTED\n", argv[0]);
-        return 2;
-    }
-    const std::string out = readFile(argv[2]);
-    char block[1 << 16];
-    while (::read(STDIN_FILENO, block, sizeof block) > 0) {
-    }
-    const std::string_view all(out);
-    if (argv[1][0] == 'b') {
-        for (std::size_t at = 0; at < all.size(); at += sizeof block) {
-            if (!writeAll(all.substr(at, sizeof block))) return 1;
-        }
+    if (argc == 2 && std::strcmp(argv[1], "drain") == 0) {
+        drain(STDIN_FILENO);
         return 0;
     }
-    for (std::size_t at = 0; at < all.size();) {
-        std::size_t end = all.find("\r\n", at);
-        if (end == std::string_view::npos) end = all.size();
-        if (end > at && !writeAll(all.substr(at, end - at))) return 1;
-        if (end < all.size() && !writeAll("\r\n")) return 1;
-        at = end + 2;
+    if (argc != 3 || (std::strcmp(argv[1], "block") != 0 && std::strcmp(argv[1], "piece") != 0)) {
+        std::fprintf(stderr, "usage: %s block|piece EXPECTED | %s drain\n", argv[0], argv[0]);
+        return 2;
     }
-    return 0;
+    const int expected = ::open(argv[2], O_RDONLY | O_CLOEXEC);
+    if (expected < 0) return 1;
+    drain(STDIN_FILENO);
+    const bool ok = argv[1][0] == 'b' ? writeBlocks(expected) : writePieces(expected);
+    ::close(expected);
+    return ok ? 0 : 1;
 }

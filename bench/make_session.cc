@@ -3,7 +3,11 @@
 // program gives for them with standard input and output redirected. Prints
 // the number of questions.
 //
-//   make-session RECIPES INGREDIENTS LOOKUPS INPUT_FILE EXPECTED_FILE
+//   make-session RECIPES INGREDIENTS LOOKUPS INPUT_FILE EXPECTED_FILE [tiny]
+//
+// tiny names every recipe a and gives it the instructions b. An
+// EXPECTED_FILE of - writes no output file, for sessions that only measure
+// memory.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -16,7 +20,11 @@ struct Session {
     long questions = 0;
 
     void reply(const std::string& text) { in += text + "\n"; }
-    void line(const std::string& text) { out += text + "\r\n"; }
+    bool withOutput = true;
+
+    void line(const std::string& text) {
+        if (withOutput) out += text + "\r\n";
+    }
     void ask(const std::string& question, const std::string& answer) {
         line(question);
         reply(answer);
@@ -24,8 +32,14 @@ struct Session {
     }
 };
 
+bool tiny = false;
+
 std::string recipeName(long id) {
-    return "Recipe " + std::to_string(id);
+    return tiny ? std::string("a") : "Recipe " + std::to_string(id);
+}
+
+std::string instructions() {
+    return tiny ? "b" : "Mix and bake.";
 }
 
 std::string ingredientName(long j) {
@@ -42,15 +56,18 @@ bool writeFile(const char* path, const std::string& bytes) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 6) {
-        std::fprintf(stderr, "usage: %s RECIPES INGREDIENTS LOOKUPS INPUT EXPECTED\n", argv[0]);
+    if (argc != 6 && !(argc == 7 && std::string(argv[6]) == "tiny")) {
+        std::fprintf(stderr, "usage: %s RECIPES INGREDIENTS LOOKUPS INPUT EXPECTED [tiny]\n",
+                     argv[0]);
         return 2;
     }
+    tiny = argc == 7;
     const long recipes = std::atol(argv[1]);
     const long ingredients = std::atol(argv[2]);
     const long lookups = std::atol(argv[3]);
     const std::string rule(64, '-');
     Session s;
+    s.withOutput = std::string(argv[5]) != "-";
     s.ask("How many recipes do you wish to input?", std::to_string(recipes));
     for (long id = 1; id <= recipes; ++id) {
         s.line("Recipe #" + std::to_string(id));
@@ -64,7 +81,7 @@ int main(int argc, char** argv) {
             s.ask("What measurement units is this ingredient measured in?", "g");
         }
         s.ask("Now enter preparation instructions.  Do not press Enter until you're done.",
-              "Mix and bake.");
+              instructions());
     }
     const char* askId = "Which recipe ID number would you like to see?  Press 0 to exit.";
     for (long k = 0; k < lookups && recipes > 0; ++k) {
@@ -78,13 +95,13 @@ int main(int argc, char** argv) {
             s.line(std::to_string(j * 25) + " g " + ingredientName(j));
         }
         s.line("");
-        s.line("Mix and bake.");
+        s.line(instructions());
         s.line("");
         s.line(rule);
     }
     s.ask(askId, "0");
     s.line("Press any key to exit...");
-    if (!writeFile(argv[4], s.in) || !writeFile(argv[5], s.out)) return 1;
+    if (!writeFile(argv[4], s.in) || (s.withOutput && !writeFile(argv[5], s.out))) return 1;
     std::printf("%ld\n", s.questions);
     return 0;
 }

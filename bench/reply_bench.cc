@@ -14,6 +14,7 @@ namespace {
 // Runs integer replies over the stream route until the input is used up.
 void readIntegers(benchmark::State& state, const std::string& reply) {
     platform::SimulatedConsole console;
+    console.recordCalls = false;
     platform::install(console);
     std::string input;
     for (int i = 0; i < 1000; ++i) input += reply;
@@ -35,6 +36,7 @@ void readIntegers(benchmark::State& state, const std::string& reply) {
 
 void readTexts(benchmark::State& state, const std::string& reply) {
     platform::SimulatedConsole console;
+    console.recordCalls = false;
     platform::install(console);
     std::string input;
     for (int i = 0; i < 100; ++i) input += reply;

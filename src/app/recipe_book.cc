@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 
 #include "dialogue/console_device.h"
 #include "dialogue/number.h"
@@ -18,26 +19,72 @@ namespace {
 // what it was made for and none is ever moved.
 constexpr std::size_t BlockSize = std::size_t{1} << 20;
 
-// Numbers are packed seven bits to a byte, low bits first, the top bit saying
-// that more follow; signed ones first zig-zag, so that small negative numbers
-// stay short too.
-void packNumber(std::vector<char>& out, std::uint64_t value) {
-    do {
-        const auto low = static_cast<unsigned char>(value & 0x7F);
-        value >>= 7;
-        out.push_back(static_cast<char>(value != 0 ? low | 0x80 : low));
-    } while (value != 0);
-}
-
-void packSigned(std::vector<char>& out, std::int32_t value) {
+// A packed recipe: a head number, then the name, the ingredients (name,
+// amount, units) and the instructions. Numbers are packed seven bits to a
+// byte, low bits first, the top bit saying that more follow; signed ones
+// first zig-zag, so that small negative numbers stay short too; a text is its
+// length, then its bytes. The head holds the zig-zagged ingredient count,
+// then a bit saying that a number of ingredients follows (only when it is not
+// the count, or 0 for a count below 1), then a bit saying that a number of
+// recipe numbers skipped since the recipe before follows (only when one was).
+std::uint64_t zigZag(std::int32_t value) {
     const auto bits = static_cast<std::uint32_t>(value);
-    packNumber(out, (bits << 1) ^ (value < 0 ? 0xFFFFFFFFu : 0u));
+    return (bits << 1) ^ (value < 0 ? 0xFFFFFFFFu : 0u);
 }
 
-void packText(std::vector<char>& out, const std::string& text) {
-    packNumber(out, text.size());
-    out.insert(out.end(), text.begin(), text.end());
+std::size_t usualIngredients(std::int32_t count) {
+    return count > 0 ? static_cast<std::size_t>(count) : 0;
 }
+
+// Packs one recipe into out, which counts the bytes (Measure) or writes them
+// (Write): the same calls for both, so that the two cannot disagree.
+template <typename Out>
+void packRecipe(Out& out, std::uint64_t skipped, const Recipe& recipe) {
+    const bool unusual = recipe.ingredients.size() != usualIngredients(recipe.ingredientCount);
+    out.number((zigZag(recipe.ingredientCount) << 2) | (unusual ? 2u : 0u) |
+               (skipped != 0 ? 1u : 0u));
+    if (skipped != 0) out.number(skipped);
+    if (unusual) out.number(recipe.ingredients.size());
+    out.text(recipe.name);
+    for (const Ingredient& ingredient : recipe.ingredients) {
+        out.text(ingredient.name);
+        out.number(zigZag(ingredient.amount));
+        out.text(ingredient.units);
+    }
+    out.text(recipe.instructions);
+}
+
+struct Measure {
+    std::size_t size = 0;
+
+    void number(std::uint64_t value) {
+        do {
+            ++size;
+            value >>= 7;
+        } while (value != 0);
+    }
+    void text(std::string_view bytes) {
+        number(bytes.size());
+        size += bytes.size();
+    }
+};
+
+struct Write {
+    char* at;
+
+    void number(std::uint64_t value) {
+        do {
+            const auto low = static_cast<unsigned char>(value & 0x7F);
+            value >>= 7;
+            *at++ = static_cast<char>(value != 0 ? low | 0x80 : low);
+        } while (value != 0);
+    }
+    void text(std::string_view bytes) {
+        number(bytes.size());
+        std::memcpy(at, bytes.data(), bytes.size());
+        at += bytes.size();
+    }
+};
 
 struct Unpacker {
     const char* at;
@@ -54,93 +101,179 @@ struct Unpacker {
         const auto bits = static_cast<std::uint32_t>(number());
         return static_cast<std::int32_t>((bits >> 1) ^ (0u - (bits & 1)));
     }
-    std::string text() {
+    std::string_view text() {
         const auto length = static_cast<std::size_t>(number());
-        std::string value(at, length);
+        const std::string_view value(at, length);
         at += length;
         return value;
     }
 };
 
-std::vector<char> pack(const Recipe& recipe) {
-    std::vector<char> out;
-    packText(out, recipe.name);
-    packSigned(out, recipe.ingredientCount);
-    packNumber(out, recipe.ingredients.size());
-    for (const Ingredient& ingredient : recipe.ingredients) {
-        packText(out, ingredient.name);
-        packSigned(out, ingredient.amount);
-        packText(out, ingredient.units);
-    }
-    packText(out, recipe.instructions);
-    return out;
+// The head of a packed recipe.
+struct Head {
+    std::int32_t ingredientCount;
+    std::uint64_t skipped;
+    std::size_t ingredients;
+};
+
+Head unpackHead(Unpacker& in) {
+    const std::uint64_t head = in.number();
+    const auto bits = static_cast<std::uint32_t>(head >> 2);
+    Head h{static_cast<std::int32_t>((bits >> 1) ^ (0u - (bits & 1))), 0, 0};
+    h.skipped = (head & 1) != 0 ? in.number() : 0;
+    h.ingredients = (head & 2) != 0 ? static_cast<std::size_t>(in.number())
+                                    : usualIngredients(h.ingredientCount);
+    return h;
 }
 
-Recipe unpack(const char* at) {
-    Unpacker in{at};
-    Recipe recipe;
-    recipe.name = in.text();
-    recipe.ingredientCount = in.signedNumber();
-    recipe.ingredients.resize(static_cast<std::size_t>(in.number()));
-    for (Ingredient& ingredient : recipe.ingredients) {
-        ingredient.name = in.text();
-        ingredient.amount = in.signedNumber();
-        ingredient.units = in.text();
+// Reads the fields after the head in their order, handing each to fields
+// (Unpack keeps them, Skip passes over them).
+template <typename Fields>
+void unpackFields(Unpacker& in, const Head& head, Fields& fields) {
+    fields.name(in.text());
+    for (std::size_t j = 0; j < head.ingredients; ++j) {
+        const std::string_view name = in.text();
+        const std::int32_t amount = in.signedNumber();
+        fields.ingredient(j, name, amount, in.text());
     }
-    recipe.instructions = in.text();
-    return recipe;
+    fields.instructions(in.text());
+}
+
+struct Unpack {
+    Recipe& recipe;
+
+    void name(std::string_view text) { recipe.name.assign(text); }
+    void ingredient(std::size_t j, std::string_view name, std::int32_t amount,
+                    std::string_view units) {
+        Ingredient& ingredient = recipe.ingredients[j];
+        ingredient.name.assign(name);
+        ingredient.amount = amount;
+        ingredient.units.assign(units);
+    }
+    void instructions(std::string_view text) { recipe.instructions.assign(text); }
+};
+
+struct Skip {
+    void name(std::string_view /*text*/) {}
+    void ingredient(std::size_t /*j*/, std::string_view /*name*/, std::int32_t /*amount*/,
+                    std::string_view /*units*/) {}
+    void instructions(std::string_view /*text*/) {}
+};
+
+void clear(Recipe& recipe) {
+    recipe.name.clear();
+    recipe.ingredients.clear();
+    recipe.ingredientCount = 0;
+    recipe.instructions.clear();
 }
 
 }  // namespace
 
 bool RecipeTable::recreate(std::int32_t upperBound) {
-    entries = {};
+    groups = {};
     blocks = {};
+    storedOver = {};
+    lastId = -1;
+    inGroup = 0;
     bound = upperBound;
     return upperBound >= 0;
 }
 
-std::size_t RecipeTable::place(std::int32_t id) const {
-    const auto found = std::lower_bound(entries.begin(), entries.end(), id,
-                                        [](const Entry& e, std::int32_t i) { return e.id < i; });
-    return static_cast<std::size_t>(found - entries.begin());
+const char* RecipeTable::find(std::int32_t id) const {
+    if (groups.empty() || id < groups.front().firstId || id > lastId) return nullptr;
+    const auto next =
+        std::upper_bound(groups.begin(), groups.end(), id,
+                         [](std::int32_t i, const Group& g) { return i < g.firstId; });
+    const Group& group = *(next - 1);
+    const std::vector<char>& block = blocks[group.block];
+    const char* at = block.data() + group.offset;
+    const char* const end = next != groups.end() && next->block == group.block
+                                ? block.data() + next->offset
+                                : block.data() + block.size();
+    // The recipes of the group, one after another: each one's number follows
+    // from the one before and the numbers it skips.
+    std::int64_t number = group.firstId;
+    for (bool first = true; at < end; first = false) {
+        Unpacker in{at};
+        const Head head = unpackHead(in);
+        if (!first) number += 1 + static_cast<std::int64_t>(head.skipped);
+        if (number == id) return at;
+        if (number > id) return nullptr;
+        Skip skip;
+        unpackFields(in, head, skip);
+        at = in.at;
+    }
+    return nullptr;
 }
 
 Recipe RecipeTable::entry(std::int32_t id) const {
-    const std::size_t at = place(id);
-    if (at == entries.size() || entries[at].id != id) return Recipe{};
-    return unpack(blocks[entries[at].block].data() + entries[at].offset);
+    Recipe recipe;
+    readEntry(id, recipe);
+    return recipe;
+}
+
+void RecipeTable::readEntry(std::int32_t id, Recipe& into) const {
+    if (!storedOver.empty()) {
+        const auto over = storedOver.find(id);
+        if (over != storedOver.end()) {
+            into = over->second;
+            return;
+        }
+    }
+    const char* const at = find(id);
+    if (at == nullptr) {
+        clear(into);
+        return;
+    }
+    Unpacker in{at};
+    const Head head = unpackHead(in);
+    into.ingredientCount = head.ingredientCount;
+    into.ingredients.resize(head.ingredients);
+    Unpack fields{into};
+    unpackFields(in, head, fields);
 }
 
 void RecipeTable::store(std::int32_t id, const Recipe& recipe) {
     if (id < 0 || id > bound) return;
-    const auto found = entries.begin() + static_cast<std::ptrdiff_t>(place(id));
-    const bool stored = found != entries.end() && found->id == id;
-    // A new recipe is what an entry without storage reads as. The bytes of a
-    // recipe stored over are left where they are.
-    if (recipe.isNew()) {
-        if (stored) entries.erase(found);
+    if (id <= lastId) {
+        storedOver[id] = recipe;
         return;
     }
-    const std::vector<char> packed = pack(recipe);
-    if (blocks.empty() || blocks.back().capacity() - blocks.back().size() < packed.size()) {
-        blocks.emplace_back().reserve(std::max(BlockSize, packed.size()));
+    // A new recipe is what an entry without storage reads as.
+    if (recipe.isNew()) return;
+    const auto skipped = static_cast<std::uint64_t>(std::int64_t{id} - lastId - 1);
+    Measure measure;
+    packRecipe(measure, skipped, recipe);
+    bool newGroup = groups.empty() || inGroup == GroupSize ||
+                    blocks.back().size() - groups.back().offset >= GroupBytes;
+    if (blocks.empty() || blocks.back().capacity() - blocks.back().size() < measure.size) {
+        blocks.emplace_back().reserve(std::max(BlockSize, measure.size));
+        newGroup = true;
     }
     std::vector<char>& block = blocks.back();
-    const Entry entry{id, static_cast<std::uint32_t>(blocks.size() - 1),
-                      static_cast<std::uint32_t>(block.size())};
-    block.insert(block.end(), packed.begin(), packed.end());
-    if (stored) {
-        *found = entry;
-    } else {
-        entries.insert(found, entry);
+    if (newGroup) {
+        groups.push_back(Group{id, static_cast<std::uint32_t>(blocks.size() - 1),
+                               static_cast<std::uint32_t>(block.size())});
+        inGroup = 0;
     }
+    const std::size_t offset = block.size();
+    block.resize(offset + measure.size);
+    Write write{block.data() + offset};
+    packRecipe(write, skipped, recipe);
+    ++inGroup;
+    lastId = id;
+}
+
+void appendDecimalText(std::string& text, std::int32_t value) {
+    char digits[12];
+    char* const end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    text.append(digits, end);
 }
 
 std::string decimalText(std::int32_t value) {
-    char digits[12];
-    char* const end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-    return std::string(digits, end);
+    std::string text;
+    appendDecimalText(text, value);
+    return text;
 }
 
 std::int32_t askInteger(std::string_view question) {
@@ -170,7 +303,8 @@ Ingredient askIngredient() {
     return ingredient;
 }
 
-Recipe askRecipe() {
+// echo is the room the echo lines are made in, kept from recipe to recipe.
+Recipe askRecipe(std::string& echo) {
     Recipe recipe;
     recipe.name = askText("Recipe name?");
     recipe.ingredientCount = askInteger("How many ingredients in the ingredients list?");
@@ -178,8 +312,13 @@ Recipe askRecipe() {
         printText("Sorry, no more than 30 ingredients are allowed.", true);
         recipe.ingredientCount = MaxIngredients;
     }
+    if (recipe.ingredientCount > 0) {
+        recipe.ingredients.reserve(static_cast<std::size_t>(recipe.ingredientCount));
+    }
     for (std::int32_t j = 1; j <= recipe.ingredientCount; ++j) {
-        printText("Ingredient #" + decimalText(j), true);
+        echo.assign("Ingredient #");
+        appendDecimalText(echo, j);
+        printText(echo, true);
         recipe.ingredients.push_back(askIngredient());
     }
     recipe.instructions =
@@ -192,21 +331,28 @@ Recipe askRecipe() {
 void runEntryPhase(RecipeTable& table) {
     const std::int32_t count = askInteger("How many recipes do you wish to input?");
     table.recreate(count);
+    std::string echo;
     // Counted in 64 bits: the bound may be the largest 32-bit number.
     for (std::int64_t i = 1; i <= count; ++i) {
         const auto id = static_cast<std::int32_t>(i);
-        printText("Recipe #" + decimalText(id), true);
-        table.store(id, askRecipe());
+        echo.assign("Recipe #");
+        appendDecimalText(echo, id);
+        printText(echo, true);
+        table.store(id, askRecipe(echo));
     }
 }
 
 void runViewerPhase(const RecipeTable& table) {
+    // One recipe read into again and again, its storage kept.
+    Recipe shown;
     for (;;) {
         const std::int32_t id =
             askInteger("Which recipe ID number would you like to see?  Press 0 to exit.");
         if (id == 0) return;
         // A number the table does not hold shows nothing; the question follows.
-        if (table.holds(id)) printRecipeCard(table.entry(id));
+        if (!table.holds(id)) continue;
+        table.readEntry(id, shown);
+        printRecipeCard(shown);
     }
 }
 
@@ -216,9 +362,15 @@ void printRecipeCard(const Recipe& recipe) {
     printText("", true);
     printText(recipe.name, true);
     printText("", true);
+    std::string line;
     for (const Ingredient& ingredient : recipe.ingredients) {
-        printText(decimalText(ingredient.amount) + " " + ingredient.units + " " + ingredient.name,
-                  true);
+        line.clear();
+        appendDecimalText(line, ingredient.amount);
+        line += ' ';
+        line += ingredient.units;
+        line += ' ';
+        line += ingredient.name;
+        printText(line, true);
     }
     printText("", true);
     printText(recipe.instructions, true);

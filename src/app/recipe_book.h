@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,7 +34,10 @@ struct Recipe {
 /// with the recipes entered, not with the bound: recipes that are still new
 /// take no room at all, so every bound a reply can give works. A stored
 /// recipe is kept packed, its texts and numbers one after another, so that it
-/// takes little more room than what was typed for it.
+/// takes little more room than what was typed for it; the recipes stored in
+/// rising order of number (as the dialogue stores them) lie one after another,
+/// in groups of at most GroupSize recipes, a new one begun after GroupBytes
+/// bytes, and only the first of each group is indexed.
 class RecipeTable {
 public:
     /// Discards every entry, then holds the new (empty) entries 0 to
@@ -45,26 +49,41 @@ public:
     bool holds(std::int32_t id) const { return id >= 1 && id <= bound; }
     /// Entry id, 0 to upperBound, as it was stored; a new recipe otherwise.
     Recipe entry(std::int32_t id) const;
+    /// entry, into a recipe whose storage is reused.
+    void readEntry(std::int32_t id, Recipe& into) const;
     /// Makes recipe the entry id, 0 to upperBound.
     void store(std::int32_t id, const Recipe& recipe);
 
+    static constexpr std::size_t GroupSize = 16;
+    static constexpr std::size_t GroupBytes = 128;
+
 private:
-    struct Entry {
-        std::int32_t id;
+    /// Where a run of up to GroupSize recipes stored one after another
+    /// begins: the number of its first recipe, and its block and offset.
+    /// Each recipe after the first says how many numbers it skips.
+    struct Group {
+        std::int32_t firstId;
         std::uint32_t block;
         std::uint32_t offset;
     };
-    /// Where an entry for id stands or would stand in entries.
-    std::size_t place(std::int32_t id) const;
+    /// The packed recipe id in the run, or null when it has none.
+    const char* find(std::int32_t id) const;
 
     std::int32_t bound = -1;
-    std::deque<Entry> entries;              // by rising id
+    std::int32_t lastId = -1;               // the highest number stored in the run
+    std::size_t inGroup = 0;                // recipes in the run's last group
+    std::deque<Group> groups;               // by rising firstId
     std::vector<std::vector<char>> blocks;  // never reallocated once made
+    /// Entries stored below the run's highest number: over one stored before,
+    /// or out of order. The dialogue never makes one.
+    std::map<std::int32_t, Recipe> storedOver;
 };
 
 /// The decimal text of an integer: a minus sign for negative numbers, no
 /// blank or leading zero.
 std::string decimalText(std::int32_t value);
+/// Appends the decimal text of value to text.
+void appendDecimalText(std::string& text, std::int32_t value);
 
 std::int32_t askInteger(std::string_view question);
 std::string askText(std::string_view question);

@@ -2,6 +2,7 @@
 
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "app/program.h"
 #include "support/key_script.h"
@@ -161,49 +162,69 @@ TEST(RecipeTable, HoldsEveryBoundWithoutRoomForUnenteredRecipes) {
     EXPECT_TRUE(table.entry(7).isNew());
 }
 
-TEST(RecipeTable, GivesBackEveryStoredRecipeExactly) {
-    // Every byte value, the longest texts, extreme numbers, and enough big
-    // recipes to fill several storage blocks.
+// A recipe for each number: every byte value, the longest texts, extreme
+// numbers, and every tenth one big enough to fill a good part of a storage
+// block.
+Recipe recipeNumbered(std::int32_t id) {
     std::string everyByte;
     for (int b = 0; b < 256; ++b) everyByte += static_cast<char>(b);
     const std::int32_t amounts[] = {0, -1, 1, 127, 128, -64, -65, 2147483647, -2147483647 - 1};
-    auto recipeNumbered = [&](std::int32_t id) {
-        Recipe recipe;
-        recipe.name = everyByte + std::to_string(id);
-        recipe.ingredientCount = id % 2 == 0 ? MaxIngredients : -id;
-        for (int j = 0; j < MaxIngredients && id % 2 == 0; ++j) {
-            recipe.ingredients.push_back(
-                Ingredient{std::string(4096, static_cast<char>('a' + j)),
-                           amounts[static_cast<std::size_t>(j + id) % std::size(amounts)],
-                           j == 3 ? std::string() : everyByte});
-        }
-        recipe.instructions = std::string(4096, static_cast<char>(id));
-        return recipe;
-    };
-    auto same = [](const Recipe& a, const Recipe& b) {
-        if (a.name != b.name || a.ingredientCount != b.ingredientCount ||
-            a.instructions != b.instructions || a.ingredients.size() != b.ingredients.size()) {
-            return false;
-        }
-        for (std::size_t j = 0; j < a.ingredients.size(); ++j) {
-            const Ingredient& x = a.ingredients[j];
-            const Ingredient& y = b.ingredients[j];
-            if (x.name != y.name || x.amount != y.amount || x.units != y.units) return false;
-        }
-        return true;
-    };
-
-    RecipeTable table;
-    ASSERT_TRUE(table.recreate(100));
-    for (std::int32_t id = 40; id >= 1; id -= 3) table.store(id, recipeNumbered(id));
-    table.store(100, recipeNumbered(100));
-    table.store(40, recipeNumbered(2));  // stored over
-    for (std::int32_t id = 37; id >= 1; id -= 3) {
-        EXPECT_TRUE(same(table.entry(id), recipeNumbered(id))) << id;
-        EXPECT_TRUE(table.entry(id + 1).isNew()) << id + 1;
+    Recipe recipe;
+    recipe.name = everyByte + std::to_string(id);
+    recipe.ingredientCount = id % 10 == 0 ? MaxIngredients : -id;
+    for (int j = 0; j < MaxIngredients && id % 10 == 0; ++j) {
+        recipe.ingredients.push_back(
+            Ingredient{std::string(4096, static_cast<char>('a' + j)),
+                       amounts[static_cast<std::size_t>(j + id) % std::size(amounts)],
+                       j == 3 ? std::string() : everyByte});
     }
-    EXPECT_TRUE(same(table.entry(40), recipeNumbered(2)));
-    EXPECT_TRUE(same(table.entry(100), recipeNumbered(100)));
+    recipe.instructions = std::string(4096, static_cast<char>(id));
+    return recipe;
+}
+
+bool same(const Recipe& a, const Recipe& b) {
+    if (a.name != b.name || a.ingredientCount != b.ingredientCount ||
+        a.instructions != b.instructions || a.ingredients.size() != b.ingredients.size()) {
+        return false;
+    }
+    for (std::size_t j = 0; j < a.ingredients.size(); ++j) {
+        const Ingredient& x = a.ingredients[j];
+        const Ingredient& y = b.ingredients[j];
+        if (x.name != y.name || x.amount != y.amount || x.units != y.units) return false;
+    }
+    return true;
+}
+
+TEST(RecipeTable, GivesBackEveryStoredRecipeExactly) {
+    // In rising order as the dialogue stores them, with numbers skipped now
+    // and then (new recipes take no room), over several groups and blocks;
+    // then out of order, and over recipes stored before.
+    RecipeTable table;
+    ASSERT_TRUE(table.recreate(200));
+    std::vector<Recipe> expected(201);
+    for (std::int32_t id = 1; id <= 120; id += id % 7 == 0 ? 3 : 1) {
+        expected[static_cast<std::size_t>(id)] = recipeNumbered(id);
+    }
+    expected[200] = recipeNumbered(200);
+    for (std::int32_t id = 0; id <= 200; ++id) {
+        table.store(id, expected[static_cast<std::size_t>(id)]);
+    }
+    for (std::int32_t id = 125; id >= 1; id -= 31) {
+        expected[static_cast<std::size_t>(id)] = recipeNumbered(id + 1);
+        table.store(id, expected[static_cast<std::size_t>(id)]);
+    }
+    expected[50] = Recipe{};
+    table.store(50, Recipe{});
+    for (std::int32_t id = 0; id <= 200; ++id) {
+        EXPECT_TRUE(same(table.entry(id), expected[static_cast<std::size_t>(id)])) << id;
+    }
+
+    // Reading into a recipe that held another gives the entry exactly.
+    Recipe reused = recipeNumbered(2);
+    table.readEntry(3, reused);
+    EXPECT_TRUE(same(reused, recipeNumbered(3)));
+    table.readEntry(9, reused);
+    EXPECT_TRUE(reused.isNew());
 }
 
 TEST(DecimalText, HasNoBlankAndNoLeadingZero) {

@@ -7,7 +7,7 @@
 #include "console/keyboard.h"
 #include "console/screen_writer.h"
 #include "console/view.h"
-#include "dialogue/console_device.h"
+#include "console/output_route.h"
 #include "platform/platform.h"
 
 namespace {

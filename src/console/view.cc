@@ -1,5 +1,6 @@
 #include "console/view.h"
 
+#include "console/output_route.h"
 #include "console/run_state.h"
 
 using namespace platform;
@@ -76,6 +77,7 @@ void loadGeometry() {
         geometry.bottom = info.srWindow.Bottom;
     }
     geometry.loaded = true;
+    forgetOutputRoute();
 }
 
 const ConsoleGeometry& ensureGeometry() {

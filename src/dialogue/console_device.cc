@@ -3,9 +3,7 @@
 #include <cstdint>
 
 #include "console/run_state.h"
-#include "console/screen_writer.h"
 #include "console/view.h"
-#include "platform/platform.h"
 
 using namespace platform;
 
@@ -13,8 +11,14 @@ namespace {
 
 struct ConsoleDevice {
     static constexpr int PushBackRoom = 4;
+    // The newest pushed-back byte stands first, at PushBackRoom - count, so
+    // that the waiting ones are handed out as one span.
     unsigned char pushedBack[PushBackRoom] = {};
     int pushedBackCount = 0;
+    // What is left of the bytes read last, and whether the span handed out
+    // last was the pushed-back bytes.
+    InputSpan unread;
+    bool tookPushedBack = false;
     bool setUp = false;
 };
 
@@ -33,49 +37,19 @@ ConsoleDevice& ensureDevice() {
     return device;
 }
 
-void discardPushedBack() {
-    ensureDevice().pushedBackCount = 0;
-}
-
-void writeToStream(const char* bytes, int length) {
-    Platform& os = current();
-    const HANDLE output = outputHandle();
-    while (length > 0) {
-        DWORD written = 0;
-        if (!os.WriteFile(output, bytes, static_cast<DWORD>(length), &written)) return;
-        // A write that takes nothing would never finish; its bytes go the way
-        // of a failed write.
-        if (written == 0 || written > static_cast<DWORD>(length)) return;
-        bytes += written;
-        length -= static_cast<int>(written);
-    }
-}
-
 void releaseDialogueState() {
     device.pushedBackCount = 0;
 }
 
 }  // namespace
 
-void writeText(const char* bytes, int length, bool updateWithoutText) {
-    if (length <= 0 && !updateWithoutText) return;
-    ensureDevice();
-    if (ensureGeometry().usable()) {
-        writeToScreen(bytes, length, updateWithoutText ? UpdateWithoutText : 0);
-    } else {
-        writeToStream(bytes, length);
-    }
-}
-
 void printText(std::string_view text, bool endLine) {
-    if (!text.empty()) {
-        discardPushedBack();
-        writeText(text.data(), static_cast<int>(text.size()), false);
-    }
-    if (endLine) {
-        discardPushedBack();
-        writeText("\r\n", 2, false);
-    }
+    if (text.empty() && !endLine) return;
+    // Both writes discard the pushed-back bytes; nothing can give one back
+    // between them.
+    ensureDevice().pushedBackCount = 0;
+    if (!text.empty()) writeText(text.data(), static_cast<int>(text.size()), false);
+    if (endLine) writeText("\r\n", 2, false);
 }
 
 bool isConsoleInput() {
@@ -84,12 +58,36 @@ bool isConsoleInput() {
     return current().GetConsoleMode(inputHandle(), &mode) != 0;
 }
 
-int readInputByte() {
+InputSpan takeInput() {
     ConsoleDevice& d = ensureDevice();
-    if (d.pushedBackCount > 0) return d.pushedBack[--d.pushedBackCount];
-    unsigned char byte = 0;
-    if (current().fread(&byte, 1, 1) != 1) return EndOfInput;
-    return byte;
+    if (d.pushedBackCount > 0) {
+        const unsigned char* const end = d.pushedBack + ConsoleDevice::PushBackRoom;
+        const InputSpan waiting{end - d.pushedBackCount, end};
+        d.pushedBackCount = 0;
+        d.tookPushedBack = true;
+        return waiting;
+    }
+    d.tookPushedBack = false;
+    if (d.unread.first == d.unread.end) d.unread = current().readSpan();
+    const InputSpan taken = d.unread;
+    d.unread.first = d.unread.end;
+    return taken;
+}
+
+void returnInput(const unsigned char* unread) {
+    ConsoleDevice& d = ensureDevice();
+    if (d.tookPushedBack) {
+        d.pushedBackCount = static_cast<int>(d.pushedBack + ConsoleDevice::PushBackRoom - unread);
+    } else {
+        d.unread.first = unread;
+    }
+}
+
+int readInputByte() {
+    const InputSpan span = takeInput();
+    if (span.first == span.end) return EndOfInput;
+    returnInput(span.first + 1);
+    return *span.first;
 }
 
 void pushBackInputByte(unsigned char byte) {
@@ -97,10 +95,17 @@ void pushBackInputByte(unsigned char byte) {
     // The reading rules never leave more than one byte waiting; were the room
     // ever full, the oldest byte would make way.
     if (d.pushedBackCount == ConsoleDevice::PushBackRoom) {
-        for (int i = 1; i < ConsoleDevice::PushBackRoom; ++i) d.pushedBack[i - 1] = d.pushedBack[i];
+        for (int i = ConsoleDevice::PushBackRoom - 1; i > 0; --i) {
+            d.pushedBack[i] = d.pushedBack[i - 1];
+        }
         --d.pushedBackCount;
     }
-    d.pushedBack[d.pushedBackCount++] = byte;
+    ++d.pushedBackCount;
+    d.pushedBack[ConsoleDevice::PushBackRoom - d.pushedBackCount] = byte;
+}
+
+std::size_t heldInputBytes() {
+    return static_cast<std::size_t>(device.unread.end - device.unread.first);
 }
 
 void registerDialogueCleanUp() {

@@ -1,19 +1,17 @@
-// The one text device of the run: every byte the program shows goes out
-// through writeText, and the input stream with its pushed-back bytes is kept
-// here for the reply reading.
+// The dialogue's side of the one text device of the run: printing, and the
+// input stream with its pushed-back bytes, kept here for the reply reading.
+// The output route itself (writeText) is the console layer's.
 #pragma once
 
+#include <cstddef>
 #include <string_view>
+
+#include "console/output_route.h"
+#include "platform/platform.h"
 
 /// What nextByte gives when the input has no byte left; distinct from every
 /// byte value.
 constexpr int EndOfInput = -1;
-
-/// Writes bytes by the output route: to the screen writer while standard
-/// output is a console, else unchanged to the standard output stream. An
-/// empty text does nothing unless updateWithoutText asks the screen writer
-/// to settle the cursor.
-void writeText(const char* bytes, int length, bool updateWithoutText);
 
 /// Prints a text, then the line end CR LF when endLine is set, each as a
 /// write of its own. Every write made here discards the pushed-back bytes of
@@ -23,12 +21,27 @@ void printText(std::string_view text, bool endLine);
 /// True when standard input is a console; asked afresh on every call.
 bool isConsoleInput();
 
-/// The next byte of standard input, a pushed-back one first; EndOfInput at
+/// The bytes of the input stream that come next without a new read of
+/// standard input: the pushed-back bytes, newest first, while any wait, else
+/// what is left of the bytes read last, else those of a new read. Empty at
+/// the end of the stream or on a read error; the next call asks again. The
+/// bytes handed out count as read until returnInput gives back the rest.
+platform::InputSpan takeInput();
+
+/// Gives back the bytes of the last takeInput from unread on, which no reply
+/// has used; they come first again.
+void returnInput(const unsigned char* unread);
+
+/// The next byte of the input stream, a pushed-back one first; EndOfInput at
 /// the end of the stream or on a read error.
 int readInputByte();
 
 /// Gives a byte back to the input stream, in front of any already waiting.
 void pushBackInputByte(unsigned char byte);
+
+/// Bytes read from standard input that the input stream holds for the next
+/// reply, pushed-back bytes left out.
+std::size_t heldInputBytes();
 
 /// Registers the clean-up of the dialogue streams' state for process exit.
 void registerDialogueCleanUp();

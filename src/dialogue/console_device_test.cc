@@ -47,31 +47,6 @@ TEST_F(Printing, PushedBackBytesComeBackNewestFirst) {
     EXPECT_EQ(readInputByte(), EndOfInput);
 }
 
-TEST_F(Printing, StreamRouteWritesBytesUnchanged) {
-    const std::string bytes("a\tb\a\b\r\n\n\0\xff", 10);
-    writeText(bytes.data(), static_cast<int>(bytes.size()), false);
-    EXPECT_EQ(console.standardOutput, bytes);
-}
-
-TEST_F(Printing, ShortWritesGoOnWhereTheyStopped) {
-    console.writeLimit = 3;
-    printText("How many recipes?", true);
-    EXPECT_EQ(console.standardOutput, "How many recipes?\r\n");
-}
-
-TEST_F(Printing, AFailedWriteIsDroppedAndTheNextStartsAfresh) {
-    console.writesFail = true;
-    printText("lost", true);
-    console.writesFail = false;
-    printText("kept", true);
-    EXPECT_EQ(console.standardOutput, "kept\r\n");
-}
-
-TEST_F(Printing, EmptyUpdateWriteShowsNothingOnTheStreamRoute) {
-    writeText(nullptr, 0, true);
-    EXPECT_EQ(console.standardOutput, "");
-}
-
 using ConsoleDevice = ProgramTest;
 
 TEST_F(ConsoleDevice, ConsoleInputGetsProcessedInputAtFirstUse) {

@@ -31,11 +31,6 @@ struct ReplyContext {
     Source source = Source::InputStream;
     std::string line;
     int position = 0;
-
-    /// The next byte of the reply (0 to 255), or EndOfInput.
-    int nextByte();
-    /// Gives back the byte just read.
-    void pushBack(int byte);
 };
 
 /// Prepares the reply context for one reply. On a console it shows the

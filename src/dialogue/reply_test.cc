@@ -152,11 +152,32 @@ TEST_F(ReplyTest, StreamAnswersQuestionsInTurn) {
         {std::string(4095, 'x') + "   ,y\r\n", {{Text, std::string(4095, 'x') + " "}, {Text, "y"}}},
         {std::string(4095, 'x') + " z\r\n", {{Text, std::string(4095, 'x') + " "}, {Text, ""}}},
     };
-    for (const ReplyCase& row : cases) {
-        SCOPED_TRACE("input \"" + shown(row.input) + "\"");
-        feed(row.input, false);
-        askAll(row);
+    // Standard input read in spans of every size: an item, a line end or a
+    // given-back byte may be cut at the end of a span.
+    for (const std::size_t span : {0u, 1u, 2u, 3u, 7u}) {
+        for (const ReplyCase& row : cases) {
+            SCOPED_TRACE("input \"" + shown(row.input) + "\" in spans of " + std::to_string(span));
+            feed(row.input, false);
+            console.spanLimit = span;
+            askAll(row);
+        }
     }
+}
+
+TEST_F(ReplyTest, InputThatArrivesAfterAnEndIsRead) {
+    feed("12\n", false);
+    auto ask = [] {
+        printText("Question", true);
+        beginReply();
+        std::int32_t number = -1;
+        readIntegerReply(number);
+        return number;
+    };
+    EXPECT_EQ(ask(), 12);
+    EXPECT_EQ(ask(), 0);
+    console.standardInput += "34\n";
+    EXPECT_EQ(ask(), 34);
+    EXPECT_EQ(ask(), 0);
 }
 
 TEST_F(ReplyTest, ConsoleUsesOnlyTheFirstItemOfEachLine) {

@@ -4,25 +4,25 @@
 
 namespace platform {
 
-void OutputBuffer::write(const char* bytes, std::size_t length) {
+void OutputBuffer::writeFilling(const char* bytes, std::size_t length) {
     while (length > 0) {
-        const std::size_t room = Capacity - gathered.size();
-        const std::size_t count = std::min(room, length);
-        gathered.insert(gathered.end(), bytes, bytes + count);
+        const std::size_t count = std::min(Capacity - size, length);
+        std::memcpy(gathered.get() + size, bytes, count);
+        size += count;
         bytes += count;
         length -= count;
-        if (gathered.size() == Capacity) flush();
+        if (size == Capacity) flush();
     }
 }
 
 void OutputBuffer::flush() {
     std::size_t at = 0;
-    while (at < gathered.size()) {
+    while (at < size) {
         std::size_t written = 0;
-        if (!sink(gathered.data() + at, gathered.size() - at, &written) || written == 0) break;
-        at += std::min(written, gathered.size() - at);
+        if (!sink(gathered.get() + at, size - at, &written) || written == 0) break;
+        at += std::min(written, size - at);
     }
-    gathered.clear();
+    size = 0;
 }
 
 }  // namespace platform

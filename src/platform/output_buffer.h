@@ -2,9 +2,10 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 #include <functional>
+#include <memory>
 #include <utility>
-#include <vector>
 
 namespace platform {
 
@@ -20,21 +21,32 @@ public:
 
     static constexpr std::size_t Capacity = std::size_t{1} << 16;
 
-    explicit OutputBuffer(Sink stream) : sink(std::move(stream)) { gathered.reserve(Capacity); }
+    explicit OutputBuffer(Sink stream)
+        : sink(std::move(stream)), gathered(std::make_unique<char[]>(Capacity)) {}
 
     /// Gathers the bytes, handing on what was gathered whenever the buffer is
-    /// full.
-    void write(const char* bytes, std::size_t length);
+    /// full. A piece that fits is one copy; only a full buffer leaves the line.
+    void write(const char* bytes, std::size_t length) {
+        if (length < Capacity - size) {
+            std::memcpy(gathered.get() + size, bytes, length);
+            size += length;
+            return;
+        }
+        writeFilling(bytes, length);
+    }
 
     /// Hands every gathered byte on, going on after a short write; a failed
     /// write drops the bytes not yet written, as an unbuffered write would.
     void flush();
 
-    bool empty() const { return gathered.empty(); }
+    bool empty() const { return size == 0; }
 
 private:
+    void writeFilling(const char* bytes, std::size_t length);
+
     Sink sink;
-    std::vector<char> gathered;
+    std::unique_ptr<char[]> gathered;
+    std::size_t size = 0;
 };
 
 }  // namespace platform

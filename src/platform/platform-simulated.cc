@@ -239,6 +239,10 @@ BOOL SimulatedConsole::WriteFile(HANDLE file, const void* bytes, DWORD length, D
     record("WriteFile");
     *written = 0;
     if (file != outputHandle || writesFail) return 0;
+    if (emptyWrites > 0) {
+        --emptyWrites;
+        return 1;
+    }
     const DWORD count = writeLimit != 0 ? std::min(length, writeLimit) : length;
     standardOutput.append(static_cast<const char*>(bytes), count);
     *written = count;
@@ -270,6 +274,17 @@ std::size_t SimulatedConsole::fread(void* buffer, std::size_t itemSize, std::siz
     std::memcpy(buffer, standardInput.data() + inputPosition, items * itemSize);
     inputPosition += items * itemSize;
     return items;
+}
+
+InputSpan SimulatedConsole::readSpan() {
+    // A copy, so that a test may add input while a span is still in use.
+    if (inputPosition >= standardInput.size()) return {};
+    const std::size_t rest = standardInput.size() - inputPosition;
+    spanBytes.assign(standardInput, inputPosition,
+                     spanLimit != 0 ? std::min(rest, spanLimit) : rest);
+    inputPosition += spanBytes.size();
+    const auto* first = reinterpret_cast<const unsigned char*>(spanBytes.data());
+    return InputSpan{first, first + spanBytes.size()};
 }
 
 int SimulatedConsole::atexit(ExitAction action) {

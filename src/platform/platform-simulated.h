@@ -34,6 +34,7 @@ public:
     // Standard input: the bytes fread delivers, and whether it is a console.
     std::string standardInput;
     std::size_t inputPosition = 0;
+    std::size_t spanLimit = 0;  ///< most bytes one readSpan delivers; 0 for no limit
     bool inputIsConsole = false;
     DWORD inputMode = 0x01F6;
 
@@ -43,6 +44,7 @@ public:
     bool outputIsConsole = false;
     bool writesFail = false;
     DWORD writeLimit = 0;  ///< most bytes one WriteFile takes; 0 for no limit
+    int emptyWrites = 0;   ///< this many WriteFile calls report success and take nothing
 
     // The console's screen buffer.
     COORD size{};
@@ -110,6 +112,7 @@ public:
     BOOL Beep(DWORD frequency, DWORD duration) override;
     UINT MapVirtualKeyA(UINT code, UINT mapType) override;
     std::size_t fread(void* buffer, std::size_t itemSize, std::size_t count) override;
+    InputSpan readSpan() override;
     int atexit(ExitAction action) override;
     [[noreturn]] void exit(int status) override;
 
@@ -125,6 +128,8 @@ private:
     BOOL fillCells(HANDLE output, DWORD length, COORD first, DWORD* written,
                    const std::function<void(CHAR_INFO&)>& fill);
     bool inBuffer(int x, int y) const { return x >= 0 && y >= 0 && x < size.X && y < size.Y; }
+
+    std::string spanBytes;  // the span readSpan handed out last, a copy of its own
 };
 
 }  // namespace platform

@@ -99,6 +99,9 @@ public:
         buffer->flush();
     }
 
+    /// The gathering of standard output, where there is one.
+    OutputBuffer* gathered() { return gathering() ? &*buffer : nullptr; }
+
     /// Hands on what was gathered: before a sleep, a console call, or exit.
     void flush() {
         if (buffer) buffer->flush();
@@ -230,6 +233,12 @@ public:
         standardOutput.beforeRead(size * count);
         return std::fread(buffer, size, count, stdin);
     }
+    InputSpan readSpan() override {
+        // The runtime's stream shows no view of its buffer; a byte at a time
+        // leaves its text mode doing exactly what it does.
+        if (fread(&spanByte, 1, 1) != 1) return {};
+        return InputSpan{&spanByte, &spanByte + 1};
+    }
     int atexit(ExitAction action) override { return std::atexit(action); }
     [[noreturn]] void exit(int status) override {
         standardOutput.flush();
@@ -238,8 +247,11 @@ public:
         std::exit(status);  // NOLINT(concurrency-mt-unsafe)
     }
 
+    OutputBuffer* gatheredOutput() override { return standardOutput.gathered(); }
+
 private:
     StandardOutput standardOutput;
+    unsigned char spanByte = 0;
 };
 
 }  // namespace

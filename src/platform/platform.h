@@ -12,6 +12,8 @@
 
 namespace platform {
 
+class OutputBuffer;
+
 using BOOL = int;
 using BYTE = std::uint8_t;
 using WORD = std::uint16_t;
@@ -78,6 +80,12 @@ struct INPUT_RECORD {
         KEY_EVENT_RECORD KeyEvent;
         MOUSE_EVENT_RECORD MouseEvent;
     } Event;
+};
+
+/// Bytes of standard input, from first up to (not including) end.
+struct InputSpan {
+    const unsigned char* first = nullptr;
+    const unsigned char* end = nullptr;
 };
 
 using PHANDLER_ROUTINE = BOOL (*)(DWORD ctrlType);
@@ -147,8 +155,20 @@ public:
     // The C runtime: standard input in its default (text) mode, and the
     // process exit with its exit actions.
     virtual std::size_t fread(void* buffer, std::size_t size, std::size_t count) = 0;
+    /// The next bytes of standard input as fread would deliver them, as many
+    /// as come without a second read of the system: a view that stays valid
+    /// until the next call, its bytes taken from the stream. Empty at the end
+    /// of the input or on an error, which the next call asks about again.
+    virtual InputSpan readSpan() = 0;
     virtual int atexit(ExitAction action) = 0;
     [[noreturn]] virtual void exit(int status) = 0;
+
+    /// The layer's own gathering of standard output, where it gathers it:
+    /// bytes written into it go out exactly as a WriteFile of them on the
+    /// standard output handle would send them, and the layer hands them on
+    /// before anything may wait. Null where every write goes out at once; it
+    /// does not change during the run.
+    virtual OutputBuffer* gatheredOutput() { return nullptr; }
 };
 
 /// The platform of the run: the native one in the program, a simulated one in

@@ -443,7 +443,9 @@ public:
 
     /// Bytes of the input used up, or keys typed on the console route.
     std::size_t used() const {
-        return console_.inputIsConsole ? keysTyped_ : console_.inputPosition;
+        // Bytes read from standard input but held for the next reply are not
+        // used up yet.
+        return console_.inputIsConsole ? keysTyped_ : console_.inputPosition - heldInputBytes();
     }
 
     /// Asks one question and checks the reply; afterEnd says that the input
@@ -618,6 +620,8 @@ extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
 //   bit 1     standard output is a console
 //   bits 2-3  the most bytes one write takes (0 for no limit)
 //   bits 4-6  the number of questions, less one
+//   bit 7     standard input comes in spans of 1 to 4 bytes (bits 2-3 plus
+//             one) rather than all at once
 //
 // Each question byte picks, by its low two bits, a text reply, an integer
 // reply, a text item or a numeric item; the questions are asked in a cycle.
@@ -642,6 +646,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     console.inputIsConsole = (routes & 1) != 0;
     console.outputIsConsole = (routes & 2) != 0;
     console.writeLimit = (routes >> 2) & 3;
+    console.spanLimit = (routes & 0x80) != 0 ? ((routes >> 2) & 3) + 1 : 0;
     console.standardInput.assign(bytes.substr(used));
     platform::install(console);
     resetProgramState();

@@ -285,6 +285,7 @@ public:
         if (size == 0) return 0;
         return stream_.read(static_cast<unsigned char*>(buffer), size * count) / size;
     }
+    InputSpan readSpan() override { return stream_.span(); }
     int atexit(ExitAction action) override { return std::atexit(action); }
     [[noreturn]] void exit(int status) override {
         gathered_.flush();
@@ -292,6 +293,8 @@ public:
         // process by raise and _Exit, never by exit.
         std::exit(status);  // NOLINT(concurrency-mt-unsafe)
     }
+
+    OutputBuffer* gatheredOutput() override { return output_.isConsole() ? nullptr : &gathered_; }
 
 private:
     bool isInput(HANDLE handle) { return handle == handleOf(in_) && input_.isConsole(); }

@@ -20,6 +20,13 @@ std::size_t StandardInput::read(unsigned char* bytes, std::size_t length) {
     return delivered;
 }
 
+InputSpan StandardInput::span() {
+    if (next_ == end_ && !refill()) return {};
+    const InputSpan taken{buffer_ + next_, buffer_ + end_};
+    next_ = end_;
+    return taken;
+}
+
 bool StandardInput::refill() {
     if (beforeRead_) beforeRead_();
     for (;;) {

@@ -5,6 +5,8 @@
 #include <functional>
 #include <utility>
 
+#include "platform/platform.h"
+
 namespace platform {
 
 /// Standard input through a buffer of its own. End of input is not
@@ -24,6 +26,11 @@ public:
     /// Up to `length` bytes; fewer only at the end of the input or on an
     /// error, which the next call asks the system about again.
     std::size_t read(unsigned char* bytes, std::size_t length);
+
+    /// Every byte the buffer holds, after a read when it holds none; taken
+    /// from the stream, and valid until the next call of either function.
+    /// Empty at the end of the input or on an error.
+    InputSpan span();
 
 private:
     bool refill();
