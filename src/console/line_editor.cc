@@ -5,9 +5,9 @@
 #include <string_view>
 
 #include "console/keyboard.h"
+#include "console/output_route.h"
 #include "console/screen_writer.h"
 #include "console/view.h"
-#include "console/output_route.h"
 #include "platform/platform.h"
 
 namespace {
