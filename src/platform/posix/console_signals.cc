@@ -75,7 +75,7 @@ bool holdDrawing() {
 }
 
 [[noreturn]] void endBy(int signal) {
-    holdDrawing();
+    if (holdDrawing()) terminal_restore::leaveScreen();
     terminal_restore::restore();
     struct sigaction action {};
     action.sa_handler = SIG_DFL;
@@ -89,6 +89,7 @@ bool holdDrawing() {
 
 void stop() {
     const bool held = holdDrawing();
+    if (held) terminal_restore::leaveScreen();
     terminal_restore::restore();
     struct sigaction stopNow {};
     struct sigaction ours {};

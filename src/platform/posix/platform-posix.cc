@@ -126,23 +126,22 @@ public:
         if (!screen(output)) return 0;
         info->dwSize = cursorSize_;
         info->bVisible =
-            output_.draw([](TerminalScreen& s, std::string&) { return s.cursorVisible(); });
+            output_.draw([](const TerminalScreen& s, std::string&) { return s.cursorVisible(); });
         return 1;
     }
 
     BOOL SetConsoleCursorInfo(HANDLE output, const CONSOLE_CURSOR_INFO* info) override {
         if (!screen(output) || info->dwSize < 1 || info->dwSize > 100) return 0;
         cursorSize_ = info->dwSize;
-        output_.draw([info](TerminalScreen& s, std::string& out) {
-            s.setCursorVisible(info->bVisible != 0, out);
-        });
+        output_.draw(
+            [info](TerminalScreen& s, std::string&) { s.setCursorVisible(info->bVisible != 0); });
         return 1;
     }
 
     BOOL SetConsoleCursorPosition(HANDLE output, COORD position) override {
         if (!screen(output)) return 0;
         return output_.draw(
-            [position](TerminalScreen& s, std::string& out) { return s.setCursor(position, out); });
+            [position](TerminalScreen& s, std::string&) { return s.setCursor(position); });
     }
 
     BOOL WriteConsoleOutputA(HANDLE output, const CHAR_INFO* cells, COORD cellsSize,
@@ -324,8 +323,9 @@ private:
         return report;
     }
 
-    // A screen drawn on by something else while the process was stopped is
-    // drawn anew before the program reads on.
+    // A screen drawn on by something else while the process was stopped, or
+    // of a terminal that changed its size, is drawn anew before the program
+    // reads on.
     void catchUp() {
         if (output_.started()) output_.draw([](TerminalScreen&, std::string&) {});
     }

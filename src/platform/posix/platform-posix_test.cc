@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -211,7 +212,8 @@ TEST_F(PosixConsoleTest, TheScreenIsTheTerminalsSizeWithTheCursorWhereItReported
     ASSERT_EQ(count, 1u);
     EXPECT_EQ(keyOf(records[0]), 'x');
 
-    // A new size is seen at the next look, the cells kept top-left.
+    // A new size is seen at the next look, the cells kept top-left; a
+    // shorter terminal keeps the rows.
     CHAR_INFO cell{};
     cell.Char.AsciiChar = 'q';
     cell.Attributes = 7;
@@ -221,9 +223,70 @@ TEST_F(PosixConsoleTest, TheScreenIsTheTerminalsSizeWithTheCursorWhereItReported
     pty.resize(30, 10);
     ASSERT_TRUE(posix->GetConsoleScreenBufferInfo(out, &info));
     EXPECT_EQ(info.dwSize.X, 30);
-    EXPECT_EQ(info.dwSize.Y, 10);
+    EXPECT_EQ(info.dwSize.Y, 12);
     EXPECT_EQ(info.dwCursorPosition.X, 8);
-    EXPECT_NE(pty.shown().find("\x1b[2;1H  q"), std::string::npos);
+    EXPECT_NE(pty.shown().find("\x1b[2;1H\x1b[0m  q"), std::string::npos);
+}
+
+// Every cursor placement in the bytes, as "row;column".
+std::vector<std::string> placements(const std::string& bytes) {
+    std::vector<std::string> found;
+    for (std::size_t at = bytes.find("\x1b["); at != std::string::npos;
+         at = bytes.find("\x1b[", at + 1)) {
+        const std::size_t end = bytes.find_first_not_of("0123456789;", at + 2);
+        if (end != std::string::npos && bytes[end] == 'H') {
+            found.push_back(bytes.substr(at + 2, end - at - 2));
+        }
+    }
+    return found;
+}
+
+TEST_F(PosixConsoleTest, FromOneCellUpTheScreenStaysDrawable) {
+    pty.type("\x1b[12;1R");
+    const auto posix = overTerminal();
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    ASSERT_TRUE(posix->GetConsoleScreenBufferInfo(out, &info));
+    CHAR_INFO cell{};
+    cell.Char.AsciiChar = 'q';
+    cell.Attributes = 7;
+    SMALL_RECT region{3, 11, 3, 11};
+    ASSERT_TRUE(posix->WriteConsoleOutputA(out, &cell, COORD{1, 1}, COORD{0, 0}, &region));
+    pty.shown();
+
+    // One cell: the buffer keeps its rows, and the terminal shows the
+    // cursor's cell, wherever the program writes.
+    pty.resize(1, 1);
+    ASSERT_TRUE(posix->GetConsoleScreenBufferInfo(out, &info));
+    EXPECT_EQ(info.dwSize.X, 1);
+    EXPECT_EQ(info.dwSize.Y, 12);
+    region = SMALL_RECT{0, 5, 0, 5};
+    ASSERT_TRUE(posix->WriteConsoleOutputA(out, &cell, COORD{1, 1}, COORD{0, 0}, &region));
+    ASSERT_TRUE(posix->SetConsoleCursorPosition(out, COORD{0, 5}));
+    for (const std::string& at : placements(pty.shown())) EXPECT_EQ(at, "1;1");
+
+    // Back at its size, the terminal shows what the program drew.
+    pty.resize(40, 12);
+    ASSERT_TRUE(posix->GetConsoleScreenBufferInfo(out, &info));
+    EXPECT_EQ(info.dwSize.X, 40);
+    const std::string shown = pty.shown();
+    EXPECT_NE(shown.find("\x1b[6;1H\x1b[0mq"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("\x1b[6;1H"), std::string::npos);
+}
+
+// A narrower terminal leaves the cursor right of the new edge, where the
+// screen writer's next text goes on at the start of the next row.
+TEST_F(PosixConsoleTest, ANarrowerTerminalLeavesTheCursorPastItsEdge) {
+    pty.type("\x1b[3;31R");
+    const auto posix = overTerminal();
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    ASSERT_TRUE(posix->GetConsoleScreenBufferInfo(out, &info));
+    pty.resize(20, 12);
+    ASSERT_TRUE(posix->GetConsoleScreenBufferInfo(out, &info));
+    EXPECT_EQ(info.dwSize.X, 20);
+    EXPECT_EQ(info.dwCursorPosition.X, 30);
+    EXPECT_EQ(info.dwCursorPosition.Y, 2);
+    // The terminal's own cursor stays inside it.
+    for (const std::string& at : placements(pty.shown())) EXPECT_EQ(at, "3;20");
 }
 
 TEST_F(PosixConsoleTest, WithoutAnAnswerTheCursorStartsOnTheBottomRow) {
@@ -332,15 +395,22 @@ BOOL refusingHandler(DWORD /*type*/) {
 }
 
 // In a process of its own: the terminal by its name as standard input and
-// output, in key mode with the cursor hidden, then the signal.
+// output, in key mode with the cursor hidden and a cell drawn on its third
+// row, then the signal.
 [[noreturn]] void endBy(const std::string& terminal, int signal, PHANDLER_ROUTINE handler) {
     const int input = open(terminal.c_str(), O_RDWR | O_NOCTTY);
     const int output = open(terminal.c_str(), O_RDWR | O_NOCTTY);
     const auto posix = createPosixPlatform(input, output);
     DWORD mode = 0;
     posix->GetConsoleMode(posix->GetStdHandle(STD_INPUT_HANDLE), &mode);
+    const HANDLE out = posix->GetStdHandle(STD_OUTPUT_HANDLE);
     const CONSOLE_CURSOR_INFO hidden{25, 0};
-    posix->SetConsoleCursorInfo(posix->GetStdHandle(STD_OUTPUT_HANDLE), &hidden);
+    posix->SetConsoleCursorInfo(out, &hidden);
+    CHAR_INFO cell{};
+    cell.Char.AsciiChar = 'x';
+    cell.Attributes = 7;
+    SMALL_RECT region{0, 2, 0, 2};
+    posix->WriteConsoleOutputA(out, &cell, COORD{1, 1}, COORD{0, 0}, &region);
     if (handler != nullptr) posix->SetConsoleCtrlHandler(handler, 1);
     if (signal == SIGABRT) std::abort();
     raise(signal);
@@ -399,6 +469,10 @@ TEST_F(PosixConsoleTest, TheTerminalIsGivenBackHoweverTheProcessEnds) {
         const std::string shown = pty.shown();
         EXPECT_NE(shown.find("\x1b[?25l"), std::string::npos);
         EXPECT_TRUE(shown.ends_with(TerminalScreen::resetSequence));
+        // Ended by a control event, the terminal's cursor goes to the start
+        // of the row below the drawing, where the shell goes on.
+        const bool controlEvent = ending.signal != SIGSEGV && ending.signal != SIGABRT;
+        EXPECT_EQ(shown.find("\x1b[3;1H\r") != std::string::npos, controlEvent) << shown;
     }
     unsetenv("RECIPE_BOOK_TEST_TERMINAL");  // NOLINT(concurrency-mt-unsafe)
 }

@@ -33,16 +33,21 @@ public:
     /// not; from then on the terminal is restored on every way out.
     void start(std::optional<COORD> cursor);
 
+    /// The terminal's cursor to the start of the row below what the program
+    /// drew, for the shell once the program has gone; with the drawing lock
+    /// held.
+    void leave();
+
     /// Writes bytes as they are (the cursor position query).
     void send(std::string_view bytes);
 
-    /// GetConsoleScreenBufferInfo: the terminal's size is read again, and a
-    /// new size is taken on, the cells kept top-left.
+    /// GetConsoleScreenBufferInfo of the screen (see draw).
     void info(CONSOLE_SCREEN_BUFFER_INFO& info);
 
     /// Runs a change of the screen, then writes what it drew in one write,
-    /// under the drawing lock. A screen that something else has drawn on
-    /// since (the process was stopped) is drawn anew first.
+    /// under the drawing lock. A new size of the terminal is taken on first,
+    /// and a screen that something else has drawn on since (the process was
+    /// stopped) is drawn anew.
     template <typename Change>
     auto draw(Change change) {
         Drawing drawing(*this);
@@ -60,6 +65,7 @@ private:
         ~Drawing();
         TerminalOutput& output;
         std::string bytes;
+        bool settles = true;  // the terminal's cursor ends on the console cursor
     };
     void writeAll(std::string_view bytes) const;
 

@@ -27,6 +27,7 @@ struct Saved {
 std::array<Saved, 2> saved;
 std::atomic<int> screenFd{-1};
 std::atomic<bool> screenLost{false};
+std::atomic<void (*)()> screenLeave{nullptr};
 
 constexpr std::array<int, 8> crashSignals = {SIGSEGV, SIGBUS,  SIGILL,  SIGFPE,
                                              SIGABRT, SIGQUIT, SIGTRAP, SIGSYS};
@@ -115,6 +116,14 @@ void saveScreen(int fd) {
 
 void forgetScreen() {
     screenFd = -1;
+}
+
+void setScreenLeave(void (*leave)()) {
+    screenLeave = leave;
+}
+
+void leaveScreen() {
+    if (void (*const leave)() = screenLeave) leave();
 }
 
 void restore() noexcept {

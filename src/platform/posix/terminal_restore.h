@@ -32,6 +32,14 @@ void saveScreen(int fd);
 /// The screen is no longer the layer's.
 void forgetScreen();
 
+/// How the screen is left when the layer's own thread gives the terminals
+/// back: `leave` sends what the screen still owes the terminal and puts its
+/// cursor below what the program drew. Null for none.
+void setScreenLeave(void (*leave)());
+
+/// Runs the screen's leave, if any; only with the drawing lock held.
+void leaveScreen();
+
 /// Puts every recorded terminal back as it was: the screen's reset
 /// sequence, then the original settings (with SIGTTOU blocked, so that even
 /// a process in the background restores). Safe in a signal handler, and as
