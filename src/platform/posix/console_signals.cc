@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -20,7 +21,9 @@ namespace platform::console_signals {
 
 namespace {
 
-constexpr std::array<int, 5> relayedSignals = {SIGINT, SIGHUP, SIGTERM, SIGTSTP, SIGCONT};
+constexpr std::array<int, 6> relayedSignals = {SIGINT, SIGHUP, SIGTERM, SIGTSTP, SIGCONT, SIGWINCH};
+
+std::atomic<bool> resized{false};
 
 // The write end of the pipe from the signal handlers to the layer's thread.
 std::atomic<int> pipeIn{-1};
@@ -118,6 +121,7 @@ void relay(int pipeOut) {
             case SIGTERM: handled(CTRL_SHUTDOWN_EVENT); endBy(SIGTERM);
             case SIGTSTP: stop(); break;
             case SIGCONT: terminal_restore::reapply(); break;
+            case SIGWINCH: resized = true; break;
             default: break;
         }
     }
@@ -158,6 +162,10 @@ void startRelay() {
 void start() {
     static std::once_flag started;
     std::call_once(started, startRelay);
+}
+
+bool takeResized() {
+    return resized.exchange(false);
 }
 
 void terminalClosed() {

@@ -84,7 +84,10 @@ public:
           gathered_([outputFd](const char* bytes, std::size_t length, std::size_t* written) {
               return writeOnce(outputFd, bytes, length, written);
           }),
-          stream_(inputFd, [this] { gathered_.flush(); }) {
+          stream_(inputFd, [this] {
+              gathered_.flush();
+              output_.flush();
+          }) {
         // A write to a closed pipe must fail like WriteFile does instead of
         // ending the process.
         struct sigaction ignore {};
@@ -212,6 +215,9 @@ public:
         *count = 0;
         if (!isInput(input)) return 0;
         catchUp();
+        // The read waits when no key is waiting: what is drawn goes first.
+        INPUT_RECORD waiting{};
+        if (input_.peek(&waiting, 1) == 0) flush();
         *count = input_.read(records, length);
         return *count != 0;
     }
@@ -242,7 +248,7 @@ public:
     }
 
     void Sleep(DWORD milliseconds) override {
-        gathered_.flush();
+        flush();
         timespec rest{static_cast<time_t>(milliseconds / 1000),
                       static_cast<long>(milliseconds % 1000) * 1000000L};
         while (nanosleep(&rest, &rest) != 0 && errno == EINTR) {
@@ -251,10 +257,12 @@ public:
 
     BOOL Beep(DWORD /*frequency*/, DWORD duration) override {
         gathered_.flush();
-        // The terminal's bell, on whichever side is a terminal; it has no
-        // pitch or length of its own, so the call lasts the tone's time.
+        // The terminal's bell, on whichever side is a terminal, after what
+        // is drawn; it has no pitch or length of its own, so the call lasts
+        // the tone's time.
         if (output_.isConsole()) {
             output_.writeText("\a");
+            output_.flush();
         } else if (input_.isConsole()) {
             [[maybe_unused]] const ssize_t rung = ::write(in_, "\a", 1);
         }
@@ -274,20 +282,26 @@ public:
     }
     int atexit(ExitAction action) override { return std::atexit(action); }
     [[noreturn]] void exit(int status) override {
-        gathered_.flush();
+        flush();
         // Only ever on the main thread: the layer's own thread ends the
         // process by raise and _Exit, never by exit.
         std::exit(status);  // NOLINT(concurrency-mt-unsafe)
     }
 
 private:
+    // Everything written and drawn goes out: before the program may wait,
+    // and before it ends.
+    void flush() {
+        gathered_.flush();
+        output_.flush();
+    }
+
     bool isInput(HANDLE handle) { return handle == handleOf(in_) && input_.isConsole(); }
     bool isOutput(HANDLE handle) { return handle == handleOf(out_) && output_.isConsole(); }
 
     // The console screen behind the handle, set up at its first use.
     bool screen(HANDLE handle) {
         if (!isOutput(handle)) return false;
-        gathered_.flush();
         if (!output_.started()) output_.start(askCursor());
         return true;
     }

@@ -19,7 +19,10 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "app/recipe_book.h"
 #include "platform/posix/codec/terminal_screen.h"
+#include "platform/posix/terminal_output.h"
+#include "support/program_state.h"
 
 namespace platform {
 namespace {
@@ -55,6 +58,21 @@ public:
         size.ws_col = static_cast<unsigned short>(columns);
         size.ws_row = static_cast<unsigned short>(rows);
         ioctl(master_, TIOCSWINSZ, &size);
+    }
+
+    /// A new size, and the window-size signal that the terminal's foreground
+    /// processes get; true once the layer has taken on the new width.
+    bool resize(Platform& posix, int columns, int rows) {
+        resize(columns, rows);
+        kill(getpid(), SIGWINCH);
+        const HANDLE out = posix.GetStdHandle(STD_OUTPUT_HANDLE);
+        for (int i = 0; i < 2000; ++i) {
+            CONSOLE_SCREEN_BUFFER_INFO info{};
+            posix.GetConsoleScreenBufferInfo(out, &info);
+            if (info.dwSize.X == std::min(columns, TerminalScreen::MaxColumns)) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return false;
     }
 
     /// Keys typed, or a terminal's answer.
@@ -219,12 +237,14 @@ TEST_F(PosixConsoleTest, TheScreenIsTheTerminalsSizeWithTheCursorWhereItReported
     cell.Attributes = 7;
     SMALL_RECT region{2, 1, 2, 1};
     ASSERT_TRUE(posix->WriteConsoleOutputA(out, &cell, COORD{1, 1}, COORD{0, 0}, &region));
+    posix->Sleep(0);
     pty.shown();
-    pty.resize(30, 10);
+    ASSERT_TRUE(pty.resize(*posix, 30, 10));
     ASSERT_TRUE(posix->GetConsoleScreenBufferInfo(out, &info));
     EXPECT_EQ(info.dwSize.X, 30);
     EXPECT_EQ(info.dwSize.Y, 12);
     EXPECT_EQ(info.dwCursorPosition.X, 8);
+    posix->Sleep(0);
     EXPECT_NE(pty.shown().find("\x1b[2;1H\x1b[0m  q"), std::string::npos);
 }
 
@@ -251,23 +271,24 @@ TEST_F(PosixConsoleTest, FromOneCellUpTheScreenStaysDrawable) {
     cell.Attributes = 7;
     SMALL_RECT region{3, 11, 3, 11};
     ASSERT_TRUE(posix->WriteConsoleOutputA(out, &cell, COORD{1, 1}, COORD{0, 0}, &region));
+    posix->Sleep(0);
     pty.shown();
 
     // One cell: the buffer keeps its rows, and the terminal shows the
     // cursor's cell, wherever the program writes.
-    pty.resize(1, 1);
+    ASSERT_TRUE(pty.resize(*posix, 1, 1));
     ASSERT_TRUE(posix->GetConsoleScreenBufferInfo(out, &info));
     EXPECT_EQ(info.dwSize.X, 1);
     EXPECT_EQ(info.dwSize.Y, 12);
     region = SMALL_RECT{0, 5, 0, 5};
     ASSERT_TRUE(posix->WriteConsoleOutputA(out, &cell, COORD{1, 1}, COORD{0, 0}, &region));
     ASSERT_TRUE(posix->SetConsoleCursorPosition(out, COORD{0, 5}));
+    posix->Sleep(0);
     for (const std::string& at : placements(pty.shown())) EXPECT_EQ(at, "1;1");
 
     // Back at its size, the terminal shows what the program drew.
-    pty.resize(40, 12);
-    ASSERT_TRUE(posix->GetConsoleScreenBufferInfo(out, &info));
-    EXPECT_EQ(info.dwSize.X, 40);
+    ASSERT_TRUE(pty.resize(*posix, 40, 12));
+    posix->Sleep(0);
     const std::string shown = pty.shown();
     EXPECT_NE(shown.find("\x1b[6;1H\x1b[0mq"), std::string::npos) << shown;
     EXPECT_NE(shown.find("\x1b[6;1H"), std::string::npos);
@@ -280,12 +301,12 @@ TEST_F(PosixConsoleTest, ANarrowerTerminalLeavesTheCursorPastItsEdge) {
     const auto posix = overTerminal();
     CONSOLE_SCREEN_BUFFER_INFO info{};
     ASSERT_TRUE(posix->GetConsoleScreenBufferInfo(out, &info));
-    pty.resize(20, 12);
+    ASSERT_TRUE(pty.resize(*posix, 20, 12));
     ASSERT_TRUE(posix->GetConsoleScreenBufferInfo(out, &info));
-    EXPECT_EQ(info.dwSize.X, 20);
     EXPECT_EQ(info.dwCursorPosition.X, 30);
     EXPECT_EQ(info.dwCursorPosition.Y, 2);
     // The terminal's own cursor stays inside it.
+    posix->Sleep(0);
     for (const std::string& at : placements(pty.shown())) EXPECT_EQ(at, "3;20");
 }
 
@@ -319,6 +340,67 @@ TEST_F(PosixConsoleTest, ADumbTerminalIsNoConsoleAndTakesTheBytesAsTheyAre) {
     ASSERT_TRUE(posix->WriteFile(out, "a\x07", 2, &written));
     posix->Sleep(0);
     EXPECT_EQ(pty.shown(), "a\x07");
+}
+
+// The recipe book over the terminal, its dialogue on a thread of its own
+// while the test types. What each step drew goes out in one write, with no
+// read of the terminal's size.
+TEST_F(PosixConsoleTest, EachStepOfTheDialogueIsOneWrite) {
+    pty.resize(80, 25);
+    pty.type("\x1b[1;1R");  // the terminal's answer: the cursor at the top-left
+    const auto posix = overTerminal();
+    install(*posix);
+    resetProgramState();
+    std::thread dialogue(runRecipeBook);
+
+    std::string screen;
+    // Waits until the terminal has shown `text` since the last step, and a
+    // little longer, for anything the step might still send.
+    const auto awaitShown = [&](std::string_view text) {
+        for (int i = 0; i < 5000 && screen.find(text) == std::string::npos; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            screen += pty.shown();
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        screen += pty.shown();
+        EXPECT_NE(screen.find(text), std::string::npos) << text;
+    };
+    struct Step {
+        std::string_view keys;
+        std::string_view shows;  // the end of what the step shows
+        std::size_t bytes;       // how many bytes it takes
+    };
+    const Step steps[] = {
+        {"", "? ", 0},
+        // A typed character at the end of the reply: itself and nothing else.
+        {"1", "1", 1},
+        // The line end, the next question and its marker.
+        {"\r", "Recipe #1\x1b[4;1HRecipe name?\x1b[5;1H? ", 41},
+        {"S", "S", 1},
+        {"oup\r1\rflour\r2\rcups\rMix.\r", "Press 0 to exit.", 0},
+        // The card, and the next question with its marker.
+        {"1\r", "Press 0 to exit.", 0},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(std::string(step.keys));
+        screen.clear();
+        const TerminalTraffic before = terminalTraffic();
+        pty.type(step.keys);
+        awaitShown(step.shows);
+        const TerminalTraffic after = terminalTraffic();
+        EXPECT_TRUE(screen.ends_with("? ") || step.keys.size() == 1) << shown(screen);
+        if (step.keys.empty()) continue;  // the program's start
+        if (step.keys.size() <= 2) {
+            EXPECT_EQ(after.writes - before.writes, step.keys.empty() ? 0u : 1u) << shown(screen);
+        }
+        if (step.bytes != 0) {
+            EXPECT_EQ(after.bytes - before.bytes, step.bytes) << shown(screen);
+        }
+        EXPECT_EQ(after.sizeReads, before.sizeReads);
+    }
+    pty.type("0\r");
+    dialogue.join();
+    resetProgramState();
 }
 
 // Standard output that is no console is gathered, and everything written is
@@ -467,12 +549,19 @@ TEST_F(PosixConsoleTest, TheTerminalIsGivenBackHoweverTheProcessEnds) {
         EXPECT_EXIT(endBy(terminal, ending.signal, ending.handler), EndedBy{ending.signal}, "");
         EXPECT_TRUE(sameSettings(pty.settings(), before));
         const std::string shown = pty.shown();
-        EXPECT_NE(shown.find("\x1b[?25l"), std::string::npos);
+        // What was drawn is on the screen before the terminal is given back.
+        EXPECT_NE(shown.find("\x1b[3;1H\x1b[0mx"), std::string::npos) << shown;
         EXPECT_TRUE(shown.ends_with(TerminalScreen::resetSequence));
-        // Ended by a control event, the terminal's cursor goes to the start
-        // of the row below the drawing, where the shell goes on.
+        // Ended by a control event, the cursor was hidden and the terminal's
+        // cursor goes to the start of the row below the drawing, where the
+        // shell goes on.
         const bool controlEvent = ending.signal != SIGSEGV && ending.signal != SIGABRT;
-        EXPECT_EQ(shown.find("\x1b[3;1H\r") != std::string::npos, controlEvent) << shown;
+        EXPECT_EQ(shown.find("\x1b[?25l") != std::string::npos, controlEvent) << shown;
+        const std::size_t left = shown.find("\x1b[3;1H\r");
+        EXPECT_EQ(left != std::string::npos, controlEvent) << shown;
+        if (left != std::string::npos) {
+            EXPECT_EQ(shown.find('H', left + 6), std::string::npos) << "the cursor moved on";
+        }
     }
     unsetenv("RECIPE_BOOK_TEST_TERMINAL");  // NOLINT(concurrency-mt-unsafe)
 }

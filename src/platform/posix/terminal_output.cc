@@ -26,9 +26,19 @@ void leaveStarted() {
     if (TerminalOutput* const output = leaving) output->leave();
 }
 
+// Counted where the process writes and asks; read by benchmarks and tests.
+std::atomic<std::size_t> writeCount{0};
+std::atomic<std::size_t> byteCount{0};
+std::atomic<std::size_t> sizeReadCount{0};
+
 }  // namespace
 
+TerminalTraffic terminalTraffic() {
+    return TerminalTraffic{writeCount, byteCount, sizeReadCount};
+}
+
 COORD terminalSize(int fd) {
+    ++sizeReadCount;
     winsize size{};
     if (ioctl(fd, TIOCGWINSZ, &size) != 0 || size.ws_col == 0 || size.ws_row == 0) {
         return COORD{80, 25};
@@ -41,6 +51,7 @@ COORD terminalSize(int fd) {
 
 TerminalOutput::~TerminalOutput() {
     if (!screen_) return;
+    flush();
     terminal_restore::setScreenLeave(nullptr);
     leaving = nullptr;
     writeAll(TerminalScreen::resetSequence);
@@ -58,12 +69,13 @@ bool TerminalOutput::isConsole() {
 }
 
 void TerminalOutput::start(std::optional<COORD> cursor) {
+    // Caught before the size is read, so that no change of it goes unseen.
+    console_signals::start();
     const COORD size = terminalSize(fd_);
     screen_.emplace(size.X, size.Y, utf8_);
     terminal_restore::saveScreen(fd_);
     leaving = this;
     terminal_restore::setScreenLeave(leaveStarted);
-    console_signals::start();
     const COORD at = cursor.value_or(COORD{0, static_cast<SHORT>(size.Y - 1)});
     draw([at, reported = cursor.has_value()](TerminalScreen& screen, std::string&) {
         // A report from a terminal larger than it says is kept inside it.
@@ -75,14 +87,28 @@ void TerminalOutput::start(std::optional<COORD> cursor) {
     });
 }
 
+void TerminalOutput::flush() {
+    if (!screen_) return;
+    const Drawing drawing(*this);
+    screen_->settle(gathered_);
+    writeGathered();
+}
+
 void TerminalOutput::leave() {
     if (!screen_) return;
-    std::string bytes;
-    screen_->leave(bytes);
-    writeAll(bytes);
+    screen_->settle(gathered_);
+    screen_->leave(gathered_);
+    writeGathered();
+}
+
+void TerminalOutput::writeGathered() {
+    writeAll(gathered_);
+    gathered_.clear();
+    terminal_restore::setScreenPending(nullptr, 0);
 }
 
 void TerminalOutput::send(std::string_view bytes) {
+    flush();
     writeAll(bytes);
 }
 
@@ -99,36 +125,44 @@ void TerminalOutput::info(CONSOLE_SCREEN_BUFFER_INFO& info) {
 }
 
 void TerminalOutput::writeText(std::string_view bytes) {
-    Drawing drawing(*this);
+    const Drawing drawing(*this);
+    // The text goes where the console cursor is.
+    if (screen_) screen_->settle(gathered_);
     bool moved = false;
     for (const char c : bytes) {
         const auto byte = static_cast<unsigned char>(c);
         const bool processed = byte == 7 || byte == 8 || byte == 9 || byte == 10 || byte == 13;
         if (processed) {
-            drawing.bytes += c;
+            gathered_ += c;
         } else {
-            cp437::appendGlyph(drawing.bytes, byte, utf8_);
+            cp437::appendGlyph(gathered_, byte, utf8_);
         }
         moved = moved || byte != 7;
     }
     // The text moved the terminal's cursor; the console cursor stays.
-    drawing.settles = false;
     if (moved && screen_) screen_->cursorLost();
+    if (!screen_) {
+        // Before the screen is set up nothing else gathers: out at once.
+        writeAll(gathered_);
+        gathered_.clear();
+    }
 }
 
 TerminalOutput::Drawing::Drawing(TerminalOutput& o) : output(o) {
     terminal_restore::drawing().lock();
+    terminal_restore::setScreenPending(nullptr, 0);
     if (!output.screen_) return;
     // A terminal of a new size, or one something else has drawn on since
     // (the process was stopped), is drawn anew first.
-    const COORD size = terminalSize(output.fd_);
-    output.screen_->resize(size.X, size.Y, bytes);
-    if (terminal_restore::takeScreenLost()) output.screen_->repaint(bytes);
+    if (console_signals::takeResized()) {
+        const COORD size = terminalSize(output.fd_);
+        output.screen_->resize(size.X, size.Y, output.gathered_);
+    }
+    if (terminal_restore::takeScreenLost()) output.screen_->repaint(output.gathered_);
 }
 
 TerminalOutput::Drawing::~Drawing() {
-    if (settles && output.screen_) output.screen_->settle(bytes);
-    output.writeAll(bytes);
+    terminal_restore::setScreenPending(output.gathered_.data(), output.gathered_.size());
     terminal_restore::drawing().unlock();
 }
 
@@ -136,8 +170,10 @@ TerminalOutput::Drawing::~Drawing() {
 // (hung up) loses them.
 void TerminalOutput::writeAll(std::string_view bytes) const {
     while (!bytes.empty()) {
+        ++writeCount;
         const ssize_t count = ::write(fd_, bytes.data(), bytes.size());
         if (count > 0) {
+            byteCount += static_cast<std::size_t>(count);
             bytes.remove_prefix(static_cast<std::size_t>(count));
         } else if (count < 0 && errno == EAGAIN) {
             pollfd ready{fd_, POLLOUT, 0};

@@ -2,6 +2,7 @@
 // exit, a signal that ends it, a crash, and a stop until it continues.
 #pragma once
 
+#include <cstddef>
 #include <mutex>
 
 #include <termios.h>
@@ -40,8 +41,13 @@ void setScreenLeave(void (*leave)());
 /// Runs the screen's leave, if any; only with the drawing lock held.
 void leaveScreen();
 
-/// Puts every recorded terminal back as it was: the screen's reset
-/// sequence, then the original settings (with SIGTTOU blocked, so that even
+/// The bytes drawn on the screen and not yet written (none while a drawing
+/// changes them), which a restore writes first, so that even a crash shows
+/// what was drawn before it. They stay valid until the next call.
+void setScreenPending(const char* bytes, std::size_t length);
+
+/// Puts every recorded terminal back as it was: the screen's pending bytes
+/// and its reset sequence, then the original settings (with SIGTTOU blocked, so that even
 /// a process in the background restores). Safe in a signal handler, and as
 /// often as wanted.
 void restore() noexcept;
