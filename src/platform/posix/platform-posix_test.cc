@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -69,7 +70,7 @@ public:
         for (int i = 0; i < 2000; ++i) {
             CONSOLE_SCREEN_BUFFER_INFO info{};
             posix.GetConsoleScreenBufferInfo(out, &info);
-            if (info.dwSize.X == std::min(columns, TerminalScreen::MaxColumns)) return true;
+            if (info.dwSize.X == std::clamp(columns, 2, TerminalScreen::MaxColumns)) return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         return false;
@@ -274,15 +275,16 @@ TEST_F(PosixConsoleTest, FromOneCellUpTheScreenStaysDrawable) {
     posix->Sleep(0);
     pty.shown();
 
-    // One cell: the buffer keeps its rows, and the terminal shows the
-    // cursor's cell, wherever the program writes.
+    // One cell: the buffer keeps its rows and two columns, a console still,
+    // and the terminal shows the cursor's cell, wherever the program writes.
     ASSERT_TRUE(pty.resize(*posix, 1, 1));
     ASSERT_TRUE(posix->GetConsoleScreenBufferInfo(out, &info));
-    EXPECT_EQ(info.dwSize.X, 1);
+    EXPECT_EQ(info.dwSize.X, 2);
     EXPECT_EQ(info.dwSize.Y, 12);
-    region = SMALL_RECT{0, 5, 0, 5};
-    ASSERT_TRUE(posix->WriteConsoleOutputA(out, &cell, COORD{1, 1}, COORD{0, 0}, &region));
-    ASSERT_TRUE(posix->SetConsoleCursorPosition(out, COORD{0, 5}));
+    region = SMALL_RECT{0, 5, 1, 5};
+    const CHAR_INFO cells[2] = {cell, cell};
+    ASSERT_TRUE(posix->WriteConsoleOutputA(out, cells, COORD{2, 1}, COORD{0, 0}, &region));
+    ASSERT_TRUE(posix->SetConsoleCursorPosition(out, COORD{1, 5}));
     posix->Sleep(0);
     for (const std::string& at : placements(pty.shown())) EXPECT_EQ(at, "1;1");
 
@@ -290,8 +292,8 @@ TEST_F(PosixConsoleTest, FromOneCellUpTheScreenStaysDrawable) {
     ASSERT_TRUE(pty.resize(*posix, 40, 12));
     posix->Sleep(0);
     const std::string shown = pty.shown();
-    EXPECT_NE(shown.find("\x1b[6;1H\x1b[0mq"), std::string::npos) << shown;
-    EXPECT_NE(shown.find("\x1b[6;1H"), std::string::npos);
+    EXPECT_NE(shown.find("\x1b[6;1H\x1b[0mqq "), std::string::npos) << shown;
+    EXPECT_TRUE(shown.ends_with("\x1b[6;2H")) << shown;
 }
 
 // A narrower terminal leaves the cursor right of the new edge, where the

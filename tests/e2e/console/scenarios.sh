@@ -253,10 +253,16 @@ console_resize() {
     console_height=$2 console_width=$1
 }
 
+console_terminal_size_is() {
+    [ "$(stty -F "$console_pane_tty" size)" = "$1" ]
+}
+
 # A terminal made shorter mid-run, while a reply is typed: every later question, reply and card
 # line scrolls within the rows left, and the card shows whole. Then the terminal made one row
 # high while a card is shown, the card asked for again in that row, and back to its size: the
-# card shows whole again and the dialogue goes on readable to the end, which clears the pane.
+# card shows whole again; with the argument "one-cell" the same with a terminal of one cell
+# (which the .exe under wine garbles); and the dialogue goes on readable to the end, which
+# clears the pane.
 scenario_resized_mid_run() {
     console_start 80 25 keyboard
     console_answer "$q_recipes" 1
@@ -279,6 +285,24 @@ scenario_resized_mid_run() {
     console_keys Enter
     console_resize 80 25
     console_wait_bottom "Mix it." "" "$(printf '%064d' 0 | tr 0 -)" "$q_view" "?"
+
+    if [ "${1:-}" = one-cell ]; then
+        # One cell shows nothing to wait for: once the terminal has its size, the program
+        # takes it on within its next wait for a key; then the card is asked for, given the
+        # time it takes to draw it there, and the terminal made larger again.
+        console_resize 1 1
+        console_wait_for "the terminal to be one cell" console_terminal_size_is "1 1"
+        sleep 0.2
+        console_type 1
+        console_keys Enter
+        sleep 0.5
+        # What was drawn in two columns stays so; the card asked for once more shows whole.
+        console_resize 80 25
+        console_wait_bottom "?"
+        console_type 1
+        console_keys Enter
+        console_wait_bottom "Mix it." "" "$(printf '%064d' 0 | tr 0 -)" "$q_view" "?"
+    fi
     console_answer "$q_view" 0
     console_wait_bottom "$closing"
     console_keys x

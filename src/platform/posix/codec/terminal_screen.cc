@@ -32,8 +32,10 @@ int ansiColour(int console) {
     return ((console & 1) << 2) | (console & 2) | ((console & 4) >> 2);
 }
 
+// The buffer's side for a terminal's: at least two cells, as a console of
+// one column or one row is none.
 int bounded(int value, int most) {
-    return std::clamp(value, 1, most);
+    return std::clamp(value, 2, most);
 }
 
 }  // namespace
@@ -41,17 +43,20 @@ int bounded(int value, int most) {
 TerminalScreen::TerminalScreen(int columns, int rows, bool utf8)
     : width_(bounded(columns, MaxColumns)),
       height_(bounded(rows, MaxRows)),
-      rows_(height_),
+      rows_(std::clamp(rows, 1, MaxRows)),
       terminalRows_(std::max(rows, rows_)),
+      columns_(std::clamp(columns, 1, width_)),
       utf8_(utf8),
       cells_(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_), blankCell()),
       drawn_(static_cast<std::size_t>(height_), false) {}
 
 void TerminalScreen::resize(int columns, int rows, std::string& out) {
     const int width = bounded(columns, MaxColumns);
-    const int shownRows = bounded(rows, MaxRows);
+    const int shownRows = std::clamp(rows, 1, MaxRows);
     terminalRows_ = std::max(rows, shownRows);
-    if (width == width_ && shownRows == rows_) return;
+    const int shownColumns = std::clamp(columns, 1, width);
+    if (width == width_ && shownRows == rows_ && shownColumns == columns_) return;
+    columns_ = shownColumns;
     const int height = std::max(height_, shownRows);
     std::vector<CHAR_INFO> cells(static_cast<std::size_t>(width) * static_cast<std::size_t>(height),
                                  blankCell());
@@ -98,7 +103,7 @@ void TerminalScreen::settle(std::string& out) {
         out += visible_ ? "\x1b[?25h" : "\x1b[?25l";
         shownVisible_ = static_cast<int>(visible_);
     }
-    moveTo(std::min<int>(cursor_.X, width_ - 1), cursor_.Y, out);
+    moveTo(std::min<int>(cursor_.X, columns_ - 1), cursor_.Y, out);
 }
 
 void TerminalScreen::leave(std::string& out) {
@@ -268,7 +273,8 @@ void TerminalScreen::paint(const Rect& r, std::string& out) {
 
 void TerminalScreen::paintRow(int y, int left, int right, std::string& out) {
     drawn_[static_cast<std::size_t>(y)] = true;
-    if (!shown(y)) return;
+    right = std::min(right, columns_ - 1);
+    if (!shown(y) || left > right) return;
     moveTo(left, y, out);
     for (int x = left; x <= right; ++x) {
         const CHAR_INFO& c = cell(x, y);

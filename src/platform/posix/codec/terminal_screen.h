@@ -28,10 +28,11 @@ namespace platform {
 /// and sends no byte that would change neither. Pure: it neither reads nor
 /// writes anything itself.
 ///
-/// The buffer is as wide as the terminal and at least as tall. A terminal
-/// shorter than the buffer shows the band of rows around the cursor, which
-/// follows the cursor; one larger than MaxColumns x MaxRows shows the buffer
-/// in its top-left corner.
+/// The buffer is as wide as the terminal and at least as tall, and at least
+/// two cells each way. A terminal shorter than the buffer shows the band of
+/// rows around the cursor, which follows the cursor; one of a single column
+/// shows the buffer's first; one larger than MaxColumns x MaxRows shows the
+/// buffer in its top-left corner.
 ///
 /// Every cell reaches the terminal as a printable glyph, whatever its byte:
 /// no byte of a cell ever reaches it as a control character.
@@ -138,6 +139,7 @@ private:
     int height_;
     int rows_;          // the rows the terminal shows of the buffer, from top_ on
     int terminalRows_;  // the terminal's own rows, rows_ or more
+    int columns_;       // the columns the terminal shows of the buffer
     int top_ = 0;
     bool utf8_;
     std::vector<CHAR_INFO> cells_;
