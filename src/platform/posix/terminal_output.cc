@@ -51,9 +51,15 @@ COORD terminalSize(int fd) {
 
 TerminalOutput::~TerminalOutput() {
     if (!screen_) return;
-    flush();
-    terminal_restore::setScreenLeave(nullptr);
-    leaving = nullptr;
+    {
+        // Under the lock, so that the layer's own thread cannot be leaving
+        // the screen meanwhile.
+        const Drawing drawing(*this);
+        screen_->settle(gathered_);
+        writeGathered();
+        terminal_restore::setScreenLeave(nullptr);
+        leaving = nullptr;
+    }
     writeAll(TerminalScreen::resetSequence);
     terminal_restore::forgetScreen();
 }

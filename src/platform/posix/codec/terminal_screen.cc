@@ -73,9 +73,8 @@ void TerminalScreen::resize(int columns, int rows, std::string& out) {
     rows_ = shownRows;
     // A cursor right of a narrower screen stays there, as it does in a
     // console buffer made narrower, where the next text goes on at the start
-    // of the next row.
-    // A terminal made shorter keeps the rows around its cursor, as the
-    // terminal itself does.
+    // of the next row. A terminal made shorter keeps the rows around its
+    // cursor, as the terminal itself does.
     top_ = std::clamp(top_, cursor_.Y - rows_ + 1, static_cast<int>(cursor_.Y));
     top_ = std::clamp(top_, 0, height_ - rows_);
     repaint(out);
@@ -282,8 +281,9 @@ void TerminalScreen::paintRow(int y, int left, int right, std::string& out) {
         cp437::appendGlyph(out, static_cast<unsigned char>(c.Char.AsciiChar), utf8_);
     }
     // A glyph in the last column leaves the terminal owing the next row.
-    shownCursor_ =
-        right == width_ - 1 ? Unknown : COORD{static_cast<SHORT>(right + 1), static_cast<SHORT>(y)};
+    shownCursor_ = right == columns_ - 1
+                       ? Unknown
+                       : COORD{static_cast<SHORT>(right + 1), static_cast<SHORT>(y)};
 }
 
 void TerminalScreen::attribute(WORD value, std::string& out) {
