@@ -351,6 +351,12 @@ TEST_F(PosixConsoleTest, EachStepOfTheDialogueIsOneWrite) {
     pty.resize(80, 25);
     pty.type("\x1b[1;1R");  // the terminal's answer: the cursor at the top-left
     const auto posix = overTerminal();
+    // The terminals set up here, on the thread that owns the process's
+    // signal stack.
+    DWORD mode = 0;
+    posix->GetConsoleMode(in, &mode);
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    posix->GetConsoleScreenBufferInfo(out, &info);
     install(*posix);
     resetProgramState();
     std::thread dialogue(runRecipeBook);

@@ -204,8 +204,9 @@ bool TerminalScreen::scrollRowsUp(const Rect& from, int rows, const CHAR_INFO& f
     // The rows keep whether the program drew them; the rows left behind
     // are the program's blanks.
     for (int y = top; y <= from.bottom; ++y) {
+        const int source = y + rows;
         drawn_[static_cast<std::size_t>(y)] =
-            y + rows > from.bottom || drawn_[static_cast<std::size_t>(y + rows)];
+            source > from.bottom || drawn_[static_cast<std::size_t>(source)];
     }
     const bool region = shownTop != top_ || from.bottom - top_ != terminalRows_ - 1;
     if (region) {
