@@ -327,3 +327,21 @@ scenario_huge_terminal() {
     console_keys x
     console_expect_status 0
 }
+
+# A terminal made narrower while the program waits for a reply: without a key typed, the
+# terminal's own reflowed copy of the screen is drawn over with the program's rows, cut at
+# the new edge.
+scenario_repainted_after_resize() {
+    console_start 80 25 keyboard
+    console_wait_prompt "$q_recipes"
+    console_resize 20 25
+    console_wait_bottom "How many recipes do" "?"
+    console_resize 80 25
+    console_wait_bottom "How many recipes do" "?"
+    console_answer "How many recipes do" 0
+    console_answer "$q_view" 0
+    console_wait_bottom "$closing"
+    console_keys x
+    console_expect_status 0
+    console_expect_blank
+}
