@@ -123,8 +123,8 @@ std::string apply(TerminalScreen& screen, const Operation& op) {
         case Operation::FillAttribute:
             return std::to_string(
                 screen.fillAttribute(op.cell.Attributes, op.length, op.at, terminal));
-        case Operation::Place: return std::to_string(screen.setCursor(op.at, terminal));
-        case Operation::Visibility: screen.setCursorVisible(op.visible, terminal); return "";
+        case Operation::Place: return std::to_string(screen.setCursor(op.at));
+        case Operation::Visibility: screen.setCursorVisible(op.visible); return "";
     }
     return "";
 }

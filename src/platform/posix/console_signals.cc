@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -20,7 +21,9 @@ namespace platform::console_signals {
 
 namespace {
 
-constexpr std::array<int, 5> relayedSignals = {SIGINT, SIGHUP, SIGTERM, SIGTSTP, SIGCONT};
+constexpr std::array<int, 6> relayedSignals = {SIGINT, SIGHUP, SIGTERM, SIGTSTP, SIGCONT, SIGWINCH};
+
+std::atomic<bool> resized{false};
 
 // Sent through the pipe like a signal when a read finds the terminal gone:
 // no signal has the number 0.
@@ -86,7 +89,7 @@ bool holdDrawing() {
 }
 
 [[noreturn]] void endBy(int signal) {
-    holdDrawing();
+    if (holdDrawing()) terminal_restore::leaveScreen();
     terminal_restore::restore();
     struct sigaction action {};
     action.sa_handler = SIG_DFL;
@@ -100,6 +103,7 @@ bool holdDrawing() {
 
 void stop() {
     const bool held = holdDrawing();
+    if (held) terminal_restore::leaveScreen();
     terminal_restore::restore();
     struct sigaction stopNow {};
     struct sigaction ours {};
@@ -129,6 +133,7 @@ void relay(int pipeOut) {
             case SIGTERM: handled(CTRL_SHUTDOWN_EVENT); endBy(SIGTERM);
             case SIGTSTP: stop(); break;
             case SIGCONT: terminal_restore::reapply(); break;
+            case SIGWINCH: resized = true; break;
             default: break;
         }
     }
@@ -169,6 +174,10 @@ void startRelay() {
 void start() {
     static std::once_flag started;
     std::call_once(started, startRelay);
+}
+
+bool takeResized() {
+    return resized.exchange(false);
 }
 
 void terminalClosed() {

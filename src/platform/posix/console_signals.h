@@ -1,8 +1,8 @@
 // The console control events of a terminal: SIGINT (Ctrl+C) is
 // CTRL_C_EVENT, SIGHUP (the terminal closed) CTRL_CLOSE_EVENT and SIGTERM
 // CTRL_SHUTDOWN_EVENT, each delivered to the control handlers on a thread of
-// the layer's own. The signal handlers only pass the signal on through a
-// pipe; nothing else runs inside them.
+// the layer's own, which also notes SIGWINCH (a new window size). The signal handlers only pass the
+// signal on through a pipe; nothing else runs inside them.
 #pragma once
 
 #include "platform/platform.h"
@@ -19,6 +19,10 @@ namespace platform::console_signals {
 /// restores the terminals first and takes them back when the process
 /// continues (SIGCONT), marking the screen for drawing anew.
 void start();
+
+/// Whether the terminal's window size changed (SIGWINCH came) since the
+/// last call.
+bool takeResized();
 
 /// The terminal of standard input has hung up: the console is gone, as on
 /// SIGHUP (which the kernel does not send when the terminal was not the

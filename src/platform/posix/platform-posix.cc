@@ -87,7 +87,10 @@ public:
           gathered_([outputFd](const char* bytes, std::size_t length, std::size_t* written) {
               return writeOnce(outputFd, bytes, length, written);
           }),
-          stream_(inputFd, [this] { gathered_.flush(); }) {
+          stream_(inputFd, [this] {
+              gathered_.flush();
+              output_.flush();
+          }) {
         // A write to a closed pipe must fail like WriteFile does instead of
         // ending the process.
         struct sigaction ignore {};
@@ -129,23 +132,22 @@ public:
         if (!screen(output)) return 0;
         info->dwSize = cursorSize_;
         info->bVisible =
-            output_.draw([](TerminalScreen& s, std::string&) { return s.cursorVisible(); });
+            output_.draw([](const TerminalScreen& s, std::string&) { return s.cursorVisible(); });
         return 1;
     }
 
     BOOL SetConsoleCursorInfo(HANDLE output, const CONSOLE_CURSOR_INFO* info) override {
         if (!screen(output) || info->dwSize < 1 || info->dwSize > 100) return 0;
         cursorSize_ = info->dwSize;
-        output_.draw([info](TerminalScreen& s, std::string& out) {
-            s.setCursorVisible(info->bVisible != 0, out);
-        });
+        output_.draw(
+            [info](TerminalScreen& s, std::string&) { s.setCursorVisible(info->bVisible != 0); });
         return 1;
     }
 
     BOOL SetConsoleCursorPosition(HANDLE output, COORD position) override {
         if (!screen(output)) return 0;
         return output_.draw(
-            [position](TerminalScreen& s, std::string& out) { return s.setCursor(position, out); });
+            [position](TerminalScreen& s, std::string&) { return s.setCursor(position); });
     }
 
     BOOL WriteConsoleOutputA(HANDLE output, const CHAR_INFO* cells, COORD cellsSize,
@@ -216,6 +218,9 @@ public:
         *count = 0;
         if (!isInput(input)) return 0;
         catchUp();
+        // The read waits when no key is waiting: what is drawn goes first.
+        INPUT_RECORD waiting{};
+        if (input_.peek(&waiting, 1) == 0) flush();
         *count = input_.read(records, length);
         return *count != 0;
     }
@@ -255,7 +260,7 @@ public:
     }
 
     void Sleep(DWORD milliseconds) override {
-        gathered_.flush();
+        flush();
         timespec rest{static_cast<time_t>(milliseconds / 1000),
                       static_cast<long>(milliseconds % 1000) * 1000000L};
         while (nanosleep(&rest, &rest) != 0 && errno == EINTR) {
@@ -264,10 +269,12 @@ public:
 
     BOOL Beep(DWORD /*frequency*/, DWORD duration) override {
         gathered_.flush();
-        // The terminal's bell, on whichever side is a terminal; it has no
-        // pitch or length of its own, so the call lasts the tone's time.
+        // The terminal's bell, on whichever side is a terminal, after what
+        // is drawn; it has no pitch or length of its own, so the call lasts
+        // the tone's time.
         if (output_.isConsole()) {
             output_.writeText("\a");
+            output_.flush();
         } else if (input_.isConsole()) {
             [[maybe_unused]] const ssize_t rung = ::write(in_, "\a", 1);
         }
@@ -288,7 +295,7 @@ public:
     InputSpan readSpan() override { return stream_.span(); }
     int atexit(ExitAction action) override { return std::atexit(action); }
     [[noreturn]] void exit(int status) override {
-        gathered_.flush();
+        flush();
         // Only ever on the main thread: the layer's own thread ends the
         // process by raise and _Exit, never by exit.
         std::exit(status);  // NOLINT(concurrency-mt-unsafe)
@@ -297,13 +304,19 @@ public:
     OutputBuffer* gatheredOutput() override { return output_.isConsole() ? nullptr : &gathered_; }
 
 private:
+    // Everything written and drawn goes out: before the program may wait,
+    // and before it ends.
+    void flush() {
+        gathered_.flush();
+        output_.flush();
+    }
+
     bool isInput(HANDLE handle) { return handle == handleOf(in_) && input_.isConsole(); }
     bool isOutput(HANDLE handle) { return handle == handleOf(out_) && output_.isConsole(); }
 
     // The console screen behind the handle, set up at its first use.
     bool screen(HANDLE handle) {
         if (!isOutput(handle)) return false;
-        gathered_.flush();
         if (!output_.started()) output_.start(askCursor());
         return true;
     }
@@ -325,8 +338,9 @@ private:
         return input_.awaitCursorReport(deadline);
     }
 
-    // A screen drawn on by something else while the process was stopped is
-    // drawn anew before the program reads on.
+    // A screen drawn on by something else while the process was stopped, or
+    // of a terminal that changed its size, is drawn anew before the program
+    // reads on.
     void catchUp() {
         if (output_.started()) output_.draw([](TerminalScreen&, std::string&) {});
     }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -19,7 +20,10 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "app/recipe_book.h"
 #include "platform/posix/codec/terminal_screen.h"
+#include "platform/posix/terminal_output.h"
+#include "support/program_state.h"
 
 namespace platform {
 namespace {
@@ -55,6 +59,21 @@ public:
         size.ws_col = static_cast<unsigned short>(columns);
         size.ws_row = static_cast<unsigned short>(rows);
         ioctl(master_, TIOCSWINSZ, &size);
+    }
+
+    /// A new size, and the window-size signal that the terminal's foreground
+    /// processes get; true once the layer has taken on the new width.
+    bool resize(Platform& posix, int columns, int rows) {
+        resize(columns, rows);
+        kill(getpid(), SIGWINCH);
+        const HANDLE out = posix.GetStdHandle(STD_OUTPUT_HANDLE);
+        for (int i = 0; i < 2000; ++i) {
+            CONSOLE_SCREEN_BUFFER_INFO info{};
+            posix.GetConsoleScreenBufferInfo(out, &info);
+            if (info.dwSize.X == std::clamp(columns, 2, TerminalScreen::MaxColumns)) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return false;
     }
 
     /// Keys typed, or a terminal's answer.
@@ -229,19 +248,84 @@ TEST_F(PosixConsoleTest, TheScreenIsTheTerminalsSize) {
     EXPECT_EQ(info.srWindow.Bottom, 11);
     EXPECT_EQ(info.wAttributes, 7);
 
-    // A new size is seen at the next look, the cells kept top-left.
+    // A new size is seen at the next look, the cells kept top-left; a
+    // shorter terminal keeps the rows around the cursor.
+    ASSERT_TRUE(posix->SetConsoleCursorPosition(out, COORD{8, 4}));
     CHAR_INFO cell{};
     cell.Char.AsciiChar = 'q';
     cell.Attributes = 7;
     SMALL_RECT region{2, 1, 2, 1};
     ASSERT_TRUE(posix->WriteConsoleOutputA(out, &cell, COORD{1, 1}, COORD{0, 0}, &region));
+    posix->Sleep(0);
     pty.shown();
-    pty.resize(30, 10);
+    ASSERT_TRUE(pty.resize(*posix, 30, 10));
     ASSERT_TRUE(posix->GetConsoleScreenBufferInfo(out, &info));
     EXPECT_EQ(info.dwSize.X, 30);
-    EXPECT_EQ(info.dwSize.Y, 10);
-    EXPECT_EQ(info.dwCursorPosition.X, 0);
-    EXPECT_NE(pty.shown().find("\x1b[2;1H  q"), std::string::npos);
+    EXPECT_EQ(info.dwSize.Y, 12);
+    EXPECT_EQ(info.dwCursorPosition.X, 8);
+    posix->Sleep(0);
+    EXPECT_NE(pty.shown().find("\x1b[2;1H\x1b[0m  q"), std::string::npos);
+}
+
+// Every cursor placement in the bytes, as "row;column".
+std::vector<std::string> placements(const std::string& bytes) {
+    std::vector<std::string> found;
+    for (std::size_t at = bytes.find("\x1b["); at != std::string::npos;
+         at = bytes.find("\x1b[", at + 1)) {
+        const std::size_t end = bytes.find_first_not_of("0123456789;", at + 2);
+        if (end != std::string::npos && bytes[end] == 'H') {
+            found.push_back(bytes.substr(at + 2, end - at - 2));
+        }
+    }
+    return found;
+}
+
+TEST_F(PosixConsoleTest, FromOneCellUpTheScreenStaysDrawable) {
+    const auto posix = overTerminal();
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    ASSERT_TRUE(posix->GetConsoleScreenBufferInfo(out, &info));
+    CHAR_INFO cell{};
+    cell.Char.AsciiChar = 'q';
+    cell.Attributes = 7;
+    SMALL_RECT region{3, 11, 3, 11};
+    ASSERT_TRUE(posix->WriteConsoleOutputA(out, &cell, COORD{1, 1}, COORD{0, 0}, &region));
+    posix->Sleep(0);
+    pty.shown();
+
+    // One cell: the buffer keeps its rows and two columns, a console still,
+    // and the terminal shows the cursor's cell, wherever the program writes.
+    ASSERT_TRUE(pty.resize(*posix, 1, 1));
+    ASSERT_TRUE(posix->GetConsoleScreenBufferInfo(out, &info));
+    EXPECT_EQ(info.dwSize.X, 2);
+    EXPECT_EQ(info.dwSize.Y, 12);
+    region = SMALL_RECT{0, 5, 1, 5};
+    const CHAR_INFO cells[2] = {cell, cell};
+    ASSERT_TRUE(posix->WriteConsoleOutputA(out, cells, COORD{2, 1}, COORD{0, 0}, &region));
+    ASSERT_TRUE(posix->SetConsoleCursorPosition(out, COORD{1, 5}));
+    posix->Sleep(0);
+    for (const std::string& at : placements(pty.shown())) EXPECT_EQ(at, "1;1");
+
+    // Back at its size, the terminal shows what the program drew.
+    ASSERT_TRUE(pty.resize(*posix, 40, 12));
+    posix->Sleep(0);
+    const std::string shown = pty.shown();
+    EXPECT_NE(shown.find("\x1b[6;1H\x1b[0mqq "), std::string::npos) << shown;
+    EXPECT_TRUE(shown.ends_with("\x1b[6;2H")) << shown;
+}
+
+// A narrower terminal leaves the cursor right of the new edge, where the
+// screen writer's next text goes on at the start of the next row.
+TEST_F(PosixConsoleTest, ANarrowerTerminalLeavesTheCursorPastItsEdge) {
+    const auto posix = overTerminal();
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    ASSERT_TRUE(posix->SetConsoleCursorPosition(out, COORD{30, 2}));
+    ASSERT_TRUE(pty.resize(*posix, 20, 12));
+    ASSERT_TRUE(posix->GetConsoleScreenBufferInfo(out, &info));
+    EXPECT_EQ(info.dwCursorPosition.X, 30);
+    EXPECT_EQ(info.dwCursorPosition.Y, 2);
+    // The terminal's own cursor stays inside it.
+    posix->Sleep(0);
+    for (const std::string& at : placements(pty.shown())) EXPECT_EQ(at, "3;20");
 }
 
 // Where the cursor starts, and whether the terminal was asked, as a program
@@ -387,6 +471,75 @@ TEST_F(PosixConsoleTest, ADumbTerminalIsNoConsoleAndNoTextDrivesIt) {
     }
 }
 
+// The recipe book over the terminal, its dialogue on a thread of its own
+// while the test types. What each step drew goes out in one write, with no
+// read of the terminal's size.
+TEST_F(PosixConsoleTest, EachStepOfTheDialogueIsOneWrite) {
+    pty.resize(80, 25);
+    const auto posix = overTerminal();
+    // The terminals set up here, on the thread that owns the process's
+    // signal stack.
+    DWORD mode = 0;
+    posix->GetConsoleMode(in, &mode);
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    posix->GetConsoleScreenBufferInfo(out, &info);
+    // The dialogue starts at the top-left, where a terminal that is asked
+    // reports the cursor of a fresh screen.
+    posix->SetConsoleCursorPosition(out, COORD{0, 0});
+    install(*posix);
+    resetProgramState();
+    std::thread dialogue(runRecipeBook);
+
+    std::string screen;
+    // Waits until the terminal has shown `text` since the last step, and a
+    // little longer, for anything the step might still send.
+    const auto awaitShown = [&](std::string_view text) {
+        for (int i = 0; i < 5000 && screen.find(text) == std::string::npos; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            screen += pty.shown();
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        screen += pty.shown();
+        EXPECT_NE(screen.find(text), std::string::npos) << text;
+    };
+    struct Step {
+        std::string_view keys;
+        std::string_view shows;  // the end of what the step shows
+        std::size_t bytes;       // how many bytes it takes
+    };
+    const Step steps[] = {
+        {"", "? ", 0},
+        // A typed character at the end of the reply: itself and nothing else.
+        {"1", "1", 1},
+        // The line end, the next question and its marker.
+        {"\r", "Recipe #1\x1b[4;1HRecipe name?\x1b[5;1H? ", 41},
+        {"S", "S", 1},
+        {"oup\r1\rflour\r2\rcups\rMix.\r", "Press 0 to exit.", 0},
+        // The card, and the next question with its marker.
+        {"1\r", "Press 0 to exit.", 0},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(std::string(step.keys));
+        screen.clear();
+        const TerminalTraffic before = terminalTraffic();
+        pty.type(step.keys);
+        awaitShown(step.shows);
+        const TerminalTraffic after = terminalTraffic();
+        EXPECT_TRUE(screen.ends_with("? ") || step.keys.size() == 1) << shown(screen);
+        if (step.keys.empty()) continue;  // the program's start
+        if (step.keys.size() <= 2) {
+            EXPECT_EQ(after.writes - before.writes, step.keys.empty() ? 0u : 1u) << shown(screen);
+        }
+        if (step.bytes != 0) {
+            EXPECT_EQ(after.bytes - before.bytes, step.bytes) << shown(screen);
+        }
+        EXPECT_EQ(after.sizeReads, before.sizeReads);
+    }
+    pty.type("0\r");
+    dialogue.join();
+    resetProgramState();
+}
+
 // Standard output that is no console is gathered, and everything written is
 // out before the program may wait: before a read of standard input that has
 // to ask the system, before a sleep, and at exit.
@@ -461,15 +614,22 @@ BOOL refusingHandler(DWORD /*type*/) {
 }
 
 // In a process of its own: the terminal by its name as standard input and
-// output, in key mode with the cursor hidden, then the signal.
+// output, in key mode with the cursor hidden and a cell drawn on its third
+// row, then the signal.
 [[noreturn]] void endBy(const std::string& terminal, int signal, PHANDLER_ROUTINE handler) {
     const int input = open(terminal.c_str(), O_RDWR | O_NOCTTY);
     const int output = open(terminal.c_str(), O_RDWR | O_NOCTTY);
     const auto posix = createPosixPlatform(input, output);
     DWORD mode = 0;
     posix->GetConsoleMode(posix->GetStdHandle(STD_INPUT_HANDLE), &mode);
+    const HANDLE out = posix->GetStdHandle(STD_OUTPUT_HANDLE);
     const CONSOLE_CURSOR_INFO hidden{25, 0};
-    posix->SetConsoleCursorInfo(posix->GetStdHandle(STD_OUTPUT_HANDLE), &hidden);
+    posix->SetConsoleCursorInfo(out, &hidden);
+    CHAR_INFO cell{};
+    cell.Char.AsciiChar = 'x';
+    cell.Attributes = 7;
+    SMALL_RECT region{0, 2, 0, 2};
+    posix->WriteConsoleOutputA(out, &cell, COORD{1, 1}, COORD{0, 0}, &region);
     if (handler != nullptr) posix->SetConsoleCtrlHandler(handler, 1);
     if (signal == SIGABRT) std::abort();
     raise(signal);
@@ -526,8 +686,19 @@ TEST_F(PosixConsoleTest, TheTerminalIsGivenBackHoweverTheProcessEnds) {
         EXPECT_EXIT(endBy(terminal, ending.signal, ending.handler), EndedBy{ending.signal}, "");
         EXPECT_TRUE(sameSettings(pty.settings(), before));
         const std::string shown = pty.shown();
-        EXPECT_NE(shown.find("\x1b[?25l"), std::string::npos);
+        // What was drawn is on the screen before the terminal is given back.
+        EXPECT_NE(shown.find("\x1b[3;1H\x1b[0mx"), std::string::npos) << shown;
         EXPECT_TRUE(shown.ends_with(TerminalScreen::resetSequence));
+        // Ended by a control event, the cursor was hidden and the terminal's
+        // cursor goes to the start of the row below the drawing, where the
+        // shell goes on.
+        const bool controlEvent = ending.signal != SIGSEGV && ending.signal != SIGABRT;
+        EXPECT_EQ(shown.find("\x1b[?25l") != std::string::npos, controlEvent) << shown;
+        const std::size_t left = shown.find("\x1b[3;1H\r");
+        EXPECT_EQ(left != std::string::npos, controlEvent) << shown;
+        if (left != std::string::npos) {
+            EXPECT_EQ(shown.find('H', left + 6), std::string::npos) << "the cursor moved on";
+        }
     }
     unsetenv("RECIPE_BOOK_TEST_TERMINAL");  // NOLINT(concurrency-mt-unsafe)
 }

@@ -1,6 +1,7 @@
 #include "platform/posix/terminal_output.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <string_view>
@@ -15,7 +16,29 @@
 
 namespace platform {
 
+namespace {
+
+// The started screen, which the layer's own thread leaves when it gives
+// the terminal back.
+std::atomic<TerminalOutput*> leaving{nullptr};
+
+void leaveStarted() {
+    if (TerminalOutput* const output = leaving) output->leave();
+}
+
+// Counted where the process writes and asks; read by benchmarks and tests.
+std::atomic<std::size_t> writeCount{0};
+std::atomic<std::size_t> byteCount{0};
+std::atomic<std::size_t> sizeReadCount{0};
+
+}  // namespace
+
+TerminalTraffic terminalTraffic() {
+    return TerminalTraffic{writeCount, byteCount, sizeReadCount};
+}
+
 COORD terminalSize(int fd) {
+    ++sizeReadCount;
     winsize size{};
     if (ioctl(fd, TIOCGWINSZ, &size) != 0 || size.ws_col == 0 || size.ws_row == 0) {
         return COORD{80, 25};
@@ -28,6 +51,15 @@ COORD terminalSize(int fd) {
 
 TerminalOutput::~TerminalOutput() {
     if (!screen_) return;
+    {
+        // Under the lock, so that the layer's own thread cannot be leaving
+        // the screen meanwhile.
+        const Drawing drawing(*this);
+        screen_->settle(gathered_);
+        writeGathered();
+        terminal_restore::setScreenLeave(nullptr);
+        leaving = nullptr;
+    }
     writeAll(TerminalScreen::resetSequence);
     terminal_restore::forgetScreen();
 }
@@ -43,51 +75,92 @@ bool TerminalOutput::isConsole() {
 }
 
 void TerminalOutput::start(std::optional<COORD> cursor) {
+    // Caught before the size is read, so that no change of it goes unseen.
+    console_signals::start();
     const COORD size = terminalSize(fd_);
     screen_.emplace(size.X, size.Y, utf8_);
     terminal_restore::saveScreen(fd_);
-    console_signals::start();
+    leaving = this;
+    terminal_restore::setScreenLeave(leaveStarted);
     const COORD at = cursor.value_or(COORD{0, static_cast<SHORT>(size.Y - 1)});
-    draw([at, reported = cursor.has_value()](TerminalScreen& screen, std::string& out) {
+    draw([at, reported = cursor.has_value()](TerminalScreen& screen, std::string&) {
         // A report from a terminal larger than it says is kept inside it.
         const COORD inside{std::min<SHORT>(at.X, static_cast<SHORT>(screen.width() - 1)),
                            std::min<SHORT>(at.Y, static_cast<SHORT>(screen.height() - 1))};
+        screen.setCursor(inside);
         // The terminal's cursor already stands where it reported it.
-        std::string unsent;
-        screen.setCursor(inside, reported ? unsent : out);
+        if (reported && inside.X == at.X && inside.Y == at.Y) screen.cursorShown();
     });
 }
 
+void TerminalOutput::flush() {
+    if (!screen_) return;
+    const Drawing drawing(*this);
+    screen_->settle(gathered_);
+    writeGathered();
+}
+
+void TerminalOutput::leave() {
+    if (!screen_) return;
+    screen_->settle(gathered_);
+    screen_->leave(gathered_);
+    writeGathered();
+}
+
+void TerminalOutput::writeGathered() {
+    writeAll(gathered_);
+    gathered_.clear();
+    terminal_restore::setScreenPending(nullptr, 0);
+}
+
 void TerminalOutput::send(std::string_view bytes) {
+    flush();
     writeAll(bytes);
 }
 
 void TerminalOutput::info(CONSOLE_SCREEN_BUFFER_INFO& info) {
-    const COORD size = terminalSize(fd_);
-    draw([&info, size](TerminalScreen& screen, std::string& out) {
-        screen.resize(size.X, size.Y, out);
-        const auto right = static_cast<SHORT>(size.X - 1);
-        const auto bottom = static_cast<SHORT>(size.Y - 1);
+    draw([&info](TerminalScreen& screen, std::string&) {
+        const COORD size{static_cast<SHORT>(screen.width()), static_cast<SHORT>(screen.height())};
         info.dwSize = size;
         info.dwCursorPosition = screen.cursor();
         info.wAttributes = 7;
-        info.srWindow = SMALL_RECT{0, 0, right, bottom};
+        info.srWindow =
+            SMALL_RECT{0, 0, static_cast<SHORT>(size.X - 1), static_cast<SHORT>(size.Y - 1)};
         info.dwMaximumWindowSize = size;
     });
 }
 
 void TerminalOutput::writeText(std::string_view bytes) {
-    Drawing drawing(*this);
-    cp437::appendText(drawing.bytes, bytes, utf8_);
+    const Drawing drawing(*this);
+    // The text goes where the console cursor is.
+    if (screen_) screen_->settle(gathered_);
+    cp437::appendText(gathered_, bytes, utf8_);
+    // The text moved the terminal's cursor (anything but the bell does); the
+    // console cursor stays.
+    const bool moved = bytes.find_first_not_of('') != std::string_view::npos;
+    if (moved && screen_) screen_->cursorLost();
+    if (!screen_) {
+        // Before the screen is set up nothing else gathers: out at once.
+        writeAll(gathered_);
+        gathered_.clear();
+    }
 }
 
 TerminalOutput::Drawing::Drawing(TerminalOutput& o) : output(o) {
     terminal_restore::drawing().lock();
-    if (terminal_restore::takeScreenLost() && output.screen_) output.screen_->repaint(bytes);
+    terminal_restore::setScreenPending(nullptr, 0);
+    if (!output.screen_) return;
+    // A terminal of a new size, or one something else has drawn on since
+    // (the process was stopped), is drawn anew first.
+    if (console_signals::takeResized()) {
+        const COORD size = terminalSize(output.fd_);
+        output.screen_->resize(size.X, size.Y, output.gathered_);
+    }
+    if (terminal_restore::takeScreenLost()) output.screen_->repaint(output.gathered_);
 }
 
 TerminalOutput::Drawing::~Drawing() {
-    output.writeAll(bytes);
+    terminal_restore::setScreenPending(output.gathered_.data(), output.gathered_.size());
     terminal_restore::drawing().unlock();
 }
 
@@ -95,8 +168,10 @@ TerminalOutput::Drawing::~Drawing() {
 // (hung up) loses them.
 void TerminalOutput::writeAll(std::string_view bytes) const {
     while (!bytes.empty()) {
+        ++writeCount;
         const ssize_t count = ::write(fd_, bytes.data(), bytes.size());
         if (count > 0) {
+            byteCount += static_cast<std::size_t>(count);
             bytes.remove_prefix(static_cast<std::size_t>(count));
         } else if (count < 0 && errno == EAGAIN) {
             pollfd ready{fd_, POLLOUT, 0};

@@ -2,6 +2,7 @@
 // terminal's size, with the cursor where the layer has put it.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,12 +12,22 @@
 
 namespace platform {
 
+/// What the layer has sent to terminals and asked of them since the process
+/// started: the writes, their bytes, and the reads of a terminal's size.
+struct TerminalTraffic {
+    std::size_t writes = 0;
+    std::size_t bytes = 0;
+    std::size_t sizeReads = 0;
+};
+TerminalTraffic terminalTraffic();
+
 class TerminalOutput {
 public:
     /// The terminal on `fd` (not owned); with utf8 false, glyphs beyond
     /// ASCII show as "?".
     TerminalOutput(int fd, bool utf8) : fd_(fd), utf8_(utf8) {}
-    /// The terminal gets its colours and cursor back.
+    /// What is gathered goes out, and the terminal gets its colours and
+    /// cursor back.
     ~TerminalOutput();
     TerminalOutput(const TerminalOutput&) = delete;
     TerminalOutput& operator=(const TerminalOutput&) = delete;
@@ -33,25 +44,35 @@ public:
     /// not; from then on the terminal is restored on every way out.
     void start(std::optional<COORD> cursor);
 
-    /// Writes bytes as they are (the cursor position query).
+    /// Writes what is gathered, with the terminal's cursor on the console
+    /// cursor, in one write; nothing when nothing is.
+    void flush();
+
+    /// What is gathered goes out, and the terminal's cursor to the start of
+    /// the row below what the program drew, for the shell once the program
+    /// has gone; with the drawing lock held.
+    void leave();
+
+    /// Writes what is gathered, then the bytes as they are (the cursor
+    /// position query).
     void send(std::string_view bytes);
 
-    /// GetConsoleScreenBufferInfo: the terminal's size is read again, and a
-    /// new size is taken on, the cells kept top-left.
+    /// GetConsoleScreenBufferInfo of the screen (see draw).
     void info(CONSOLE_SCREEN_BUFFER_INFO& info);
 
-    /// Runs a change of the screen, then writes what it drew in one write,
-    /// under the drawing lock. A screen that something else has drawn on
-    /// since (the process was stopped) is drawn anew first.
+    /// Runs a change of the screen under the drawing lock, gathering what it
+    /// draws for the next flush. A new size of the terminal (a window-size
+    /// signal came) is taken on first, and a screen that something else has
+    /// drawn on since (the process was stopped) is drawn anew.
     template <typename Change>
     auto draw(Change change) {
         Drawing drawing(*this);
-        return change(*screen_, drawing.bytes);
+        return change(*screen_, gathered_);
     }
 
     /// WriteFile to the console: the text as the console's processed output
-    /// shows it, at the terminal's own cursor. BEL, BS, TAB, LF and CR keep
-    /// their effect; every other byte shows as its glyph.
+    /// shows it, at the console cursor, gathered. BEL, BS, TAB, LF and CR
+    /// keep their effect; every other byte shows as its glyph.
     void writeText(std::string_view bytes);
 
 private:
@@ -59,14 +80,17 @@ private:
         explicit Drawing(TerminalOutput& output);
         ~Drawing();
         TerminalOutput& output;
-        std::string bytes;
+        Drawing(const Drawing&) = delete;
+        Drawing& operator=(const Drawing&) = delete;
     };
+    void writeGathered();
     void writeAll(std::string_view bytes) const;
 
     int fd_;
     bool utf8_;
     std::optional<bool> console_;
     std::optional<TerminalScreen> screen_;
+    std::string gathered_;  // drawn and not yet written; under the drawing lock
 };
 
 /// The terminal's size in columns and rows; 80 x 25 when it cannot tell.

@@ -31,6 +31,9 @@ Saved saved;
 std::mutex changedLock;
 std::atomic<int> screenFd{-1};
 std::atomic<bool> screenLost{false};
+std::atomic<void (*)()> screenLeave{nullptr};
+std::atomic<const char*> pendingBytes{nullptr};
+std::atomic<std::size_t> pendingLength{0};
 
 constexpr std::array<int, 8> crashSignals = {SIGSEGV, SIGBUS,  SIGILL,  SIGFPE,
                                              SIGABRT, SIGQUIT, SIGTRAP, SIGSYS};
@@ -120,6 +123,21 @@ void forgetScreen() {
     screenFd = -1;
 }
 
+void setScreenLeave(void (*leave)()) {
+    screenLeave = leave;
+}
+
+void setScreenPending(const char* bytes, std::size_t length) {
+    // The length goes first when the bytes are withdrawn, last when given.
+    pendingLength = 0;
+    pendingBytes = bytes;
+    pendingLength = length;
+}
+
+void leaveScreen() {
+    if (void (*const leave)() = screenLeave) leave();
+}
+
 void restore() noexcept {
     const int error = errno;
     sigset_t ttou;
@@ -128,7 +146,13 @@ void restore() noexcept {
     sigaddset(&ttou, SIGTTOU);
     pthread_sigmask(SIG_BLOCK, &ttou, &previous);
     const int screen = screenFd;
-    if (screen >= 0) writeAll(screen, TerminalScreen::resetSequence);
+    if (screen >= 0) {
+        const std::size_t length = pendingLength;
+        if (const char* const bytes = pendingBytes; bytes != nullptr && length != 0) {
+            writeAll(screen, std::string_view(bytes, length));
+        }
+        writeAll(screen, TerminalScreen::resetSequence);
+    }
     if (saved.active) tcsetattr(saved.fd, TCSANOW, &saved.original);
     pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     errno = error;

@@ -2,6 +2,7 @@
 // exit, a signal that ends it, a crash, and a stop until it continues.
 #pragma once
 
+#include <cstddef>
 #include <mutex>
 
 #include <termios.h>
@@ -30,8 +31,21 @@ void saveScreen(int fd);
 /// The screen is no longer the layer's.
 void forgetScreen();
 
-/// Puts the recorded terminals back as they were: the screen's reset
-/// sequence, then the input's original settings (with SIGTTOU blocked, so that even
+/// How the screen is left when the layer's own thread gives the terminals
+/// back: `leave` sends what the screen still owes the terminal and puts its
+/// cursor below what the program drew. Null for none.
+void setScreenLeave(void (*leave)());
+
+/// Runs the screen's leave, if any; only with the drawing lock held.
+void leaveScreen();
+
+/// The bytes drawn on the screen and not yet written (none while a drawing
+/// changes them), which a restore writes first, so that even a crash shows
+/// what was drawn before it. They stay valid until the next call.
+void setScreenPending(const char* bytes, std::size_t length);
+
+/// Puts the recorded terminals back as they were: the screen's pending bytes
+/// and its reset sequence, then the input's original settings (with SIGTTOU blocked, so that even
 /// a process in the background restores). Safe in a signal handler, and as
 /// often as wanted.
 void restore() noexcept;

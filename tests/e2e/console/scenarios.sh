@@ -148,9 +148,11 @@ scenario_typed_long_reply() {
     console_expect_screen "$screens/typed_long_reply.txt"
 }
 
-# Ctrl+C in the middle of a reply ends the process at once: no closing line, no clearing, the
-# screen stays as it was. (Wine reports exit status 0 for it, a terminal 130; neither is checked.)
+# scenario_typed_ctrl_c AFTER_END: Ctrl+C in the middle of a reply ends the process at once: no
+# closing line, no clearing, the screen stays as it was, with the cursor as the screen AFTER_END
+# has it. (Wine reports exit status 0 for it, a terminal 130; neither is checked.)
 scenario_typed_ctrl_c() {
+    local after_end=$1
     console_start 80 25 keyboard
     console_answer "$q_recipes" 2
     console_answer "$q_name" Pancakes
@@ -160,7 +162,7 @@ scenario_typed_ctrl_c() {
     console_keys C-c
     console_wait_exit
     echo "exit status after Ctrl+C: $console_status"
-    console_expect_screen "$screens/typed_ctrl_c.txt"
+    console_expect_screen "$screens/$after_end"
 }
 
 # The native program only: what wine's console cannot show, and the terminal handed back.
@@ -280,4 +282,103 @@ scenario_pasted_name() {
         END { for (i = first + 2; i <= NR && row[i] != ""; i++) printf "%s", row[i] }')
     [ "$name" = "${pasted:0:kept}" ] ||
         fail "the card's name is ${#name} characters, from \"${name:0:10}\" to \"${name: -10}\""
+}
+
+# console_resize WIDTH HEIGHT: the terminal takes a new size, as a person drags its window.
+console_resize() {
+    tmux_ resize-window -t e2e -x "$1" -y "$2" || fail "resize-window $1 $2"
+    console_height=$2 console_width=$1
+}
+
+console_terminal_size_is() {
+    [ "$(stty -F "$console_pane_tty" size)" = "$1" ]
+}
+
+# A terminal made shorter mid-run, while a reply is typed: every later question, reply and card
+# line scrolls within the rows left, and the card shows whole. Then the terminal made one row
+# high while a card is shown, the card asked for again in that row, and back to its size: the
+# card shows whole again; with the argument "one-cell" the same with a terminal of one cell
+# (which the .exe under wine garbles); and the dialogue goes on readable to the end, which
+# clears the pane.
+scenario_resized_mid_run() {
+    console_start 80 25 keyboard
+    console_answer "$q_recipes" 1
+    console_answer "$q_name" Soup
+    console_answer "$q_count" 1
+    console_answer "$q_ingredient" flour
+    console_wait_prompt "$q_amount"
+    console_type 2
+    console_resize 80 10
+    console_wait_bottom "$q_amount" "? 2"
+    console_keys Enter
+    console_answer "$q_units" cups
+    console_answer "$q_instructions" "Mix it."
+    console_answer "$q_view" 1
+    console_wait_bottom "Mix it." "" "$(printf '%064d' 0 | tr 0 -)" "$q_view" "?"
+
+    console_resize 80 1
+    console_wait_bottom "?"
+    console_type 1
+    console_keys Enter
+    console_resize 80 25
+    console_wait_bottom "Mix it." "" "$(printf '%064d' 0 | tr 0 -)" "$q_view" "?"
+
+    if [ "${1:-}" = one-cell ]; then
+        # One cell shows nothing to wait for: once the terminal has its size, the program
+        # takes it on within its next wait for a key; then the card is asked for, given the
+        # time it takes to draw it there, and the terminal made larger again.
+        console_resize 1 1
+        console_wait_for "the terminal to be one cell" console_terminal_size_is "1 1"
+        sleep 0.2
+        console_type 1
+        console_keys Enter
+        sleep 0.5
+        # What was drawn in two columns stays so; the card asked for once more shows whole.
+        console_resize 80 25
+        console_wait_bottom "?"
+        console_type 1
+        console_keys Enter
+        console_wait_bottom "Mix it." "" "$(printf '%064d' 0 | tr 0 -)" "$q_view" "?"
+    fi
+    console_answer "$q_view" 0
+    console_wait_bottom "$closing"
+    console_keys x
+    console_expect_status 0
+    console_expect_blank
+}
+
+# A terminal reporting a size far beyond any screen: the program still answers, and ends.
+scenario_huge_terminal() {
+    console_start 80 25 keyboard
+    console_wait_prompt "$q_recipes"
+    stty -F "$console_pane_tty" rows 32767 cols 32767 || fail "cannot set the terminal's size"
+    console_signal WINCH
+    console_type 0
+    console_keys Enter
+    console_expect_running 1
+    stty -F "$console_pane_tty" rows 25 cols 80
+    console_signal WINCH
+    console_wait_prompt "$q_view"
+    console_answer "$q_view" 0
+    console_wait_bottom "$closing"
+    console_keys x
+    console_expect_status 0
+}
+
+# A terminal made narrower while the program waits for a reply: without a key typed, the
+# terminal's own reflowed copy of the screen is drawn over with the program's rows, cut at
+# the new edge.
+scenario_repainted_after_resize() {
+    console_start 80 25 keyboard
+    console_wait_prompt "$q_recipes"
+    console_resize 20 25
+    console_wait_bottom "How many recipes do" "?"
+    console_resize 80 25
+    console_wait_bottom "How many recipes do" "?"
+    console_answer "How many recipes do" 0
+    console_answer "$q_view" 0
+    console_wait_bottom "$closing"
+    console_keys x
+    console_expect_status 0
+    console_expect_blank
 }

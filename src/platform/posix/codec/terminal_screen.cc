@@ -32,50 +32,94 @@ int ansiColour(int console) {
     return ((console & 1) << 2) | (console & 2) | ((console & 4) >> 2);
 }
 
+// The buffer's side for a terminal's: at least two cells, as a console of
+// one column or one row is none.
+int bounded(int value, int most) {
+    return std::clamp(value, 2, most);
+}
+
 }  // namespace
 
-TerminalScreen::TerminalScreen(int width, int height, bool utf8)
-    : width_(width),
-      height_(height),
+TerminalScreen::TerminalScreen(int columns, int rows, bool utf8)
+    : width_(bounded(columns, MaxColumns)),
+      height_(bounded(rows, MaxRows)),
+      rows_(std::clamp(rows, 1, MaxRows)),
+      terminalRows_(std::max(rows, rows_)),
+      columns_(std::clamp(columns, 1, width_)),
       utf8_(utf8),
-      cells_(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), blankCell()) {}
+      cells_(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_), blankCell()),
+      drawn_(static_cast<std::size_t>(height_), false) {}
 
-void TerminalScreen::resize(int width, int height, std::string& out) {
-    if (width == width_ && height == height_) return;
+void TerminalScreen::resize(int columns, int rows, std::string& out) {
+    const int width = bounded(columns, MaxColumns);
+    const int shownRows = std::clamp(rows, 1, MaxRows);
+    terminalRows_ = std::max(rows, shownRows);
+    const int shownColumns = std::clamp(columns, 1, width);
+    if (width == width_ && shownRows == rows_ && shownColumns == columns_) return;
+    columns_ = shownColumns;
+    const int height = std::max(height_, shownRows);
     std::vector<CHAR_INFO> cells(static_cast<std::size_t>(width) * static_cast<std::size_t>(height),
                                  blankCell());
-    for (int y = 0; y < std::min(height, height_); ++y) {
+    for (int y = 0; y < height_; ++y) {
         for (int x = 0; x < std::min(width, width_); ++x) {
             cells[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
                   static_cast<std::size_t>(x)] = cell(x, y);
         }
     }
     cells_ = std::move(cells);
+    drawn_.resize(static_cast<std::size_t>(height), false);
     width_ = width;
     height_ = height;
-    cursor_.X = static_cast<SHORT>(std::min<int>(cursor_.X, width - 1));
-    cursor_.Y = static_cast<SHORT>(std::min<int>(cursor_.Y, height - 1));
+    rows_ = shownRows;
+    // A cursor right of a narrower screen stays there, as it does in a
+    // console buffer made narrower, where the next text goes on at the start
+    // of the next row. A terminal made shorter keeps the rows around its
+    // cursor, as the terminal itself does.
+    top_ = std::clamp(top_, cursor_.Y - rows_ + 1, static_cast<int>(cursor_.Y));
+    top_ = std::clamp(top_, 0, height_ - rows_);
     repaint(out);
 }
 
 void TerminalScreen::repaint(std::string& out) {
     shownAttribute_ = -1;
-    paint(Rect{0, 0, width_ - 1, height_ - 1}, out);
-    out += visible_ ? "\x1b[?25h" : "\x1b[?25l";
-    placeCursor(out);
+    shownCursor_ = Unknown;
+    shownVisible_ = -1;
+    for (int y = top_; y < top_ + rows_; ++y) {
+        if (drawn_[static_cast<std::size_t>(y)]) paintRow(y, 0, width_ - 1, out);
+    }
 }
 
-bool TerminalScreen::setCursor(COORD position, std::string& out) {
+void TerminalScreen::settle(std::string& out) {
+    if (!shown(cursor_.Y)) {
+        // The terminal shows the band of rows that holds the cursor, and all
+        // of it: the rows it showed before are gone from it.
+        top_ = std::clamp<int>(top_, cursor_.Y - rows_ + 1, cursor_.Y);
+        top_ = std::clamp(top_, 0, height_ - rows_);
+        shownCursor_ = Unknown;
+        for (int y = top_; y < top_ + rows_; ++y) paintRow(y, 0, width_ - 1, out);
+    }
+    if (shownVisible_ != static_cast<int>(visible_)) {
+        out += visible_ ? "\x1b[?25h" : "\x1b[?25l";
+        shownVisible_ = static_cast<int>(visible_);
+    }
+    moveTo(std::min<int>(cursor_.X, columns_ - 1), cursor_.Y, out);
+}
+
+void TerminalScreen::leave(std::string& out) {
+    for (int y = top_ + rows_ - 1; y >= top_; --y) {
+        if (drawn_[static_cast<std::size_t>(y)]) {
+            moveTo(0, y, out);
+            out += "\r\n";
+            shownCursor_ = Unknown;
+            return;
+        }
+    }
+}
+
+bool TerminalScreen::setCursor(COORD position) {
     if (!inside(position.X, position.Y)) return false;
     cursor_ = position;
-    placeCursor(out);
     return true;
-}
-
-void TerminalScreen::setCursorVisible(bool visible, std::string& out) {
-    if (visible == visible_) return;
-    visible_ = visible;
-    out += visible ? "\x1b[?25h" : "\x1b[?25l";
 }
 
 void TerminalScreen::write(const CHAR_INFO* cells, COORD cellsSize, COORD cellsOrigin,
@@ -94,7 +138,6 @@ void TerminalScreen::write(const CHAR_INFO* cells, COORD cellsSize, COORD cellsO
                         static_cast<SHORT>(r.right), static_cast<SHORT>(r.bottom)};
     if (r.empty()) return;
     paint(r, out);
-    placeCursor(out);
 }
 
 bool TerminalScreen::scroll(const SMALL_RECT& source, const SMALL_RECT* clip, COORD destination,
@@ -143,35 +186,50 @@ bool TerminalScreen::scroll(const SMALL_RECT& source, const SMALL_RECT* clip, CO
         std::min({std::max(from.right, target.right), within.right, width_ - 1}),
         std::min({std::max(from.bottom, target.bottom), within.bottom, height_ - 1})};
     if (!changed.empty()) paint(changed, out);
-    placeCursor(out);
     return true;
 }
 
 // The rows from.top to from.bottom move up by `rows` within a scrolling
 // region from their new top to from.bottom: a line feed on the region's
-// bottom row moves it up by one and blanks that row. False when the move
-// does not have that shape.
+// bottom row moves it up by one and blanks that row. Of the region, the
+// terminal scrolls the part it shows. False when the move does not have
+// that shape, or its bottom row is not shown.
 bool TerminalScreen::scrollRowsUp(const Rect& from, int rows, const CHAR_INFO& fill,
                                   std::string& out) {
     const int top = from.top - rows;
     if (top < 0 || rows > from.bottom - from.top + 1) return false;
-    const bool region = top != 0 || from.bottom != height_ - 1;
+    const int shownTop = std::max(top, top_);
+    if (!shown(from.bottom) || shownTop > from.bottom) return false;
+
+    // The rows keep whether the program drew them; the rows left behind
+    // are the program's blanks.
+    for (int y = top; y <= from.bottom; ++y) {
+        const int source = y + rows;
+        drawn_[static_cast<std::size_t>(y)] =
+            source > from.bottom || drawn_[static_cast<std::size_t>(source)];
+    }
+    const bool region = shownTop != top_ || from.bottom - top_ != terminalRows_ - 1;
     if (region) {
         out += "\x1b[";
-        appendNumber(out, top + 1);
+        appendNumber(out, shownTop - top_ + 1);
         out += ';';
-        appendNumber(out, from.bottom + 1);
+        appendNumber(out, from.bottom - top_ + 1);
         out += 'r';
+        shownCursor_ = COORD{0, static_cast<SHORT>(top_)};
     }
     // The rows the terminal blanks take its current colours.
     attribute(fill.Attributes, out);
     moveTo(0, from.bottom, out);
-    out.append(static_cast<std::size_t>(rows), '\n');
-    if (region) out += "\x1b[r";
+    out.append(static_cast<std::size_t>(std::min(rows, from.bottom - shownTop + 1)), '\n');
+    shownCursor_ = Unknown;
+    if (region) {
+        // Setting the region homes the cursor.
+        out += "\x1b[r";
+        shownCursor_ = COORD{0, static_cast<SHORT>(top_)};
+    }
     if (fill.Char.AsciiChar != ' ' || fill.Attributes != DefaultAttribute) {
         paint(Rect{0, from.bottom - rows + 1, width_ - 1, from.bottom}, out);
     }
-    placeCursor(out);
     return true;
 }
 
@@ -201,7 +259,6 @@ DWORD TerminalScreen::fill(DWORD length, COORD first, std::string& out, Change c
         paintRow(y, y == row(begin) ? column(begin) : 0,
                  y == lastRow ? column(end - 1) : width_ - 1, out);
     }
-    placeCursor(out);
     return static_cast<DWORD>(end - begin);
 }
 
@@ -215,12 +272,19 @@ void TerminalScreen::paint(const Rect& r, std::string& out) {
 }
 
 void TerminalScreen::paintRow(int y, int left, int right, std::string& out) {
+    drawn_[static_cast<std::size_t>(y)] = true;
+    right = std::min(right, columns_ - 1);
+    if (!shown(y) || left > right) return;
     moveTo(left, y, out);
     for (int x = left; x <= right; ++x) {
         const CHAR_INFO& c = cell(x, y);
         attribute(c.Attributes, out);
         cp437::appendGlyph(out, static_cast<unsigned char>(c.Char.AsciiChar), utf8_);
     }
+    // A glyph in the last column leaves the terminal owing the next row.
+    shownCursor_ = right == columns_ - 1
+                       ? Unknown
+                       : COORD{static_cast<SHORT>(right + 1), static_cast<SHORT>(y)};
 }
 
 void TerminalScreen::attribute(WORD value, std::string& out) {
@@ -243,8 +307,10 @@ void TerminalScreen::attribute(WORD value, std::string& out) {
 }
 
 void TerminalScreen::moveTo(int x, int y, std::string& out) {
+    if (shownCursor_.X == x && shownCursor_.Y == y) return;
+    shownCursor_ = COORD{static_cast<SHORT>(x), static_cast<SHORT>(y)};
     out += "\x1b[";
-    appendNumber(out, y + 1);
+    appendNumber(out, y - top_ + 1);
     out += ';';
     appendNumber(out, x + 1);
     out += 'H';

@@ -8,6 +8,7 @@
 //                        7 reverse
 //   CSI top ; bottom r   scrolling region (and CSI r to reset it), with LF at
 //                        its bottom row to scroll it up
+//   CR LF                the cursor to the start of the next row, on leaving
 //   glyphs               code page 437 characters in UTF-8, or "?" without it
 #pragma once
 
@@ -21,17 +22,30 @@ namespace platform {
 
 /// The terminal's screen as a console screen buffer whose window is the
 /// whole buffer. It keeps the cells, the cursor and its visibility, and each
-/// operation appends to `out` the bytes that make the terminal show the same;
-/// the bytes always leave the terminal's cursor on the console cursor. Pure:
-/// it neither reads nor writes anything itself.
+/// operation appends to `out` the bytes that make the terminal show the same
+/// cells; `settle` then leaves the terminal's cursor on the console cursor.
+/// It knows where the terminal's cursor stands and what colours it shows,
+/// and sends no byte that would change neither. Pure: it neither reads nor
+/// writes anything itself.
+///
+/// The buffer is as wide as the terminal and at least as tall, and at least
+/// two cells each way. A terminal shorter than the buffer shows the band of
+/// rows around the cursor, which follows the cursor; one of a single column
+/// shows the buffer's first; one larger than MaxColumns x MaxRows shows the
+/// buffer in its top-left corner.
 ///
 /// Every cell reaches the terminal as a printable glyph, whatever its byte:
 /// no byte of a cell ever reaches it as a control character.
 class TerminalScreen {
 public:
-    /// With utf8 false, glyphs outside ASCII go out as "?". The cells start
-    /// blank with attribute 7, the cursor at the top-left and visible.
-    TerminalScreen(int width, int height, bool utf8);
+    /// The largest buffer, whatever size the terminal reports.
+    static constexpr int MaxColumns = 1024;
+    static constexpr int MaxRows = 1024;
+
+    /// A terminal of the size (in columns and rows); with utf8 false, glyphs
+    /// outside ASCII go out as "?". The cells start blank with attribute 7,
+    /// the cursor at the top-left and visible.
+    TerminalScreen(int columns, int rows, bool utf8);
 
     int width() const { return width_; }
     int height() const { return height_; }
@@ -40,20 +54,39 @@ public:
     /// The cell at column x, row y, inside the screen.
     const CHAR_INFO& cell(int x, int y) const { return cells_[index(x, y)]; }
 
-    /// A new size: the cells are kept top-left, the cursor moves into the
-    /// screen, and the whole screen is drawn again.
-    void resize(int width, int height, std::string& out);
+    /// The terminal's new size: the buffer takes its width, the cells kept
+    /// on the left, and keeps its rows (gaining rows when the terminal is
+    /// taller); the cursor moves into the buffer, and what the program drew
+    /// is drawn again.
+    void resize(int columns, int rows, std::string& out);
 
-    /// Draws the whole screen again, for a terminal whose screen something
-    /// else has changed.
+    /// Draws again every row the program drew that the terminal shows, for a
+    /// terminal whose screen something else has changed. Rows the program
+    /// never drew are left as the terminal has them.
     void repaint(std::string& out);
+
+    /// Leaves the terminal's cursor on the console cursor with its
+    /// visibility, bringing the cursor's row into view: the end of every
+    /// gathering of bytes. Nothing when the terminal shows them already.
+    void settle(std::string& out);
+
+    /// The terminal's cursor stands where the console cursor is (it said so).
+    void cursorShown() { shownCursor_ = cursor_; }
+
+    /// Something else wrote to the terminal: its cursor stands where the
+    /// screen cannot tell.
+    void cursorLost() { shownCursor_ = Unknown; }
+
+    /// The terminal's cursor to the start of the row below the lowest row the
+    /// program drew, where the shell goes on once the program has gone.
+    void leave(std::string& out);
 
     /// SetConsoleCursorPosition: false, and nothing changes, outside the
     /// screen.
-    bool setCursor(COORD position, std::string& out);
+    bool setCursor(COORD position);
 
     /// The cursor's visibility, as SetConsoleCursorInfo sets it.
-    void setCursorVisible(bool visible, std::string& out);
+    void setCursorVisible(bool visible) { visible_ = visible; }
 
     /// WriteConsoleOutputA: the cells of the array (cellsSize, read from
     /// cellsOrigin) go into the region, clipped to the screen; the region
@@ -84,12 +117,14 @@ private:
         int left, top, right, bottom;
         bool empty() const { return left > right || top > bottom; }
     };
+    static constexpr COORD Unknown{-1, -1};
 
     std::size_t index(int x, int y) const {
         return static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) +
                static_cast<std::size_t>(x);
     }
     bool inside(int x, int y) const { return x >= 0 && y >= 0 && x < width_ && y < height_; }
+    bool shown(int y) const { return y >= top_ && y < top_ + rows_; }
     Rect clipped(const SMALL_RECT& r) const;
     template <typename Change>
     DWORD fill(DWORD length, COORD first, std::string& out, Change change);
@@ -98,16 +133,22 @@ private:
     void paint(const Rect& r, std::string& out);
     void paintRow(int y, int left, int right, std::string& out);
     void attribute(WORD value, std::string& out);
-    static void moveTo(int x, int y, std::string& out);
-    void placeCursor(std::string& out) const { moveTo(cursor_.X, cursor_.Y, out); }
+    void moveTo(int x, int y, std::string& out);
 
     int width_;
     int height_;
+    int rows_;          // the rows the terminal shows of the buffer, from top_ on
+    int terminalRows_;  // the terminal's own rows, rows_ or more
+    int columns_;       // the columns the terminal shows of the buffer
+    int top_ = 0;
     bool utf8_;
     std::vector<CHAR_INFO> cells_;
+    std::vector<bool> drawn_;  // for each row, whether the program drew on it
     COORD cursor_{0, 0};
     bool visible_ = true;
-    int shownAttribute_ = -1;  // the terminal's current colours; -1 unknown
+    COORD shownCursor_ = Unknown;  // the terminal's cursor, as a cell of the buffer
+    int shownVisible_ = 1;         // the terminal's cursor visibility; -1 unknown
+    int shownAttribute_ = -1;      // the terminal's current colours; -1 unknown
 };
 
 }  // namespace platform

@@ -34,6 +34,10 @@ public:
             } else if (byte == '\n') {
                 lineFeed();
                 ++i;
+            } else if (byte == '\r') {
+                x_ = 0;
+                wrapOwed_ = false;
+                ++i;
             } else if (byte < 0x20 || byte == 0x7F) {
                 ADD_FAILURE() << "control byte " << int{byte} << " reached the terminal";
                 ++i;
@@ -163,6 +167,7 @@ protected:
         out.clear();
         screen.write(cells.data(), COORD{static_cast<SHORT>(cells.size()), 1}, COORD{0, 0}, region,
                      out);
+        screen.settle(out);
         model.take(out);
     }
 
@@ -215,48 +220,72 @@ TEST_F(TerminalScreenTest, WithoutUtf8GlyphsBeyondAsciiAreQuestionMarks) {
                             4));
     SMALL_RECT region{0, 0, 3, 0};
     ascii.write(cells.data(), COORD{4, 1}, COORD{0, 0}, region, out);
-    EXPECT_EQ(out, "\x1b[1;1H\x1b[0m ?a?\x1b[1;1H");
+    EXPECT_EQ(out, "\x1b[1;1H\x1b[0m ?a?");
 }
 
 TEST_F(TerminalScreenTest, TheBytesOfEachOperation) {
-    EXPECT_TRUE(screen.setCursor(COORD{3, 2}, out));
+    // The cursor goes where it belongs when the bytes settle, and only when
+    // the terminal's cursor is not there already.
+    EXPECT_TRUE(screen.setCursor(COORD{3, 2}));
+    screen.settle(out);
     EXPECT_EQ(out, "\x1b[3;4H");
-
     out.clear();
-    EXPECT_FALSE(screen.setCursor(COORD{Width, 0}, out));
+    screen.settle(out);
     EXPECT_EQ(out, "");
+    EXPECT_FALSE(screen.setCursor(COORD{Width, 0}));
     EXPECT_EQ(screen.cursor().X, 3);
 
-    out.clear();
-    screen.setCursorVisible(false, out);
-    screen.setCursorVisible(false, out);
+    // A change undone before the bytes settle sends nothing.
+    screen.setCursorVisible(false);
+    screen.setCursor(COORD{0, 0});
+    screen.setCursorVisible(true);
+    screen.setCursor(COORD{3, 2});
+    screen.settle(out);
+    EXPECT_EQ(out, "");
+    screen.setCursorVisible(false);
+    screen.settle(out);
     EXPECT_EQ(out, "\x1b[?25l");
 
     // Cells go where they belong and the cursor goes back where it was.
     out.clear();
-    const std::vector<CHAR_INFO> cells = cellsOf("ab");
+    std::vector<CHAR_INFO> cells = cellsOf("ab");
     SMALL_RECT region{5, 1, 6, 1};
     screen.write(cells.data(), COORD{2, 1}, COORD{0, 0}, region, out);
+    screen.settle(out);
     EXPECT_EQ(out, "\x1b[2;6H\x1b[0mab\x1b[3;4H");
     EXPECT_EQ(region.Left, 5);
     EXPECT_EQ(region.Right, 6);
+
+    // A character typed where the terminal's cursor stands is the character
+    // alone.
+    out.clear();
+    cells = cellsOf("c");
+    region = SMALL_RECT{3, 2, 3, 2};
+    screen.write(cells.data(), COORD{1, 1}, COORD{0, 0}, region, out);
+    screen.setCursor(COORD{4, 2});
+    screen.settle(out);
+    EXPECT_EQ(out, "c");
 
     // The whole screen up by one: line feeds on the bottom row.
     out.clear();
     const CHAR_INFO blank = cellOf(' ');
     EXPECT_TRUE(
         screen.scroll(SMALL_RECT{0, 1, Width - 1, Height - 1}, nullptr, COORD{0, 0}, blank, out));
-    EXPECT_EQ(out, "\x1b[8;1H\n\x1b[3;4H");
+    screen.settle(out);
+    EXPECT_EQ(out, "\x1b[8;1H\n\x1b[3;5H");
 
-    // A band of rows up by two: a scrolling region around it.
+    // A band of rows up by two: a scrolling region around it, which leaves
+    // the cursor at the top-left.
     out.clear();
     EXPECT_TRUE(screen.scroll(SMALL_RECT{0, 3, Width - 1, 4}, nullptr, COORD{0, 1}, blank, out));
-    EXPECT_EQ(out, "\x1b[2;5r\x1b[5;1H\n\n\x1b[r\x1b[3;4H");
+    screen.settle(out);
+    EXPECT_EQ(out, "\x1b[2;5r\x1b[5;1H\n\n\x1b[r\x1b[3;5H");
 
     // A run of fills crossing a row end.
     out.clear();
     EXPECT_EQ(screen.fillCharacter('x', 3, COORD{Width - 1, 0}, out), 3u);
-    EXPECT_EQ(out, "\x1b[1;32Hx\x1b[2;1Hxx\x1b[3;4H");
+    screen.settle(out);
+    EXPECT_EQ(out, "\x1b[1;32Hx\x1b[2;1Hxx\x1b[3;5H");
 
     out.clear();
     EXPECT_EQ(screen.fillCharacter('x', 3, COORD{0, Height}, out), 0u);
@@ -273,15 +302,15 @@ TEST_F(TerminalScreenTest, AttributesBecomeTheirColours) {
               "\x1b[0;93;44mab"
               "\x1b[0;30;47mc"
               "\x1b[0md"
-              "\x1b[0;37;40;4me"
-              "\x1b[1;1H");
+              "\x1b[0;37;40;4me");
 }
 
 TEST_F(TerminalScreenTest, ScrollsAndFillsLeaveTheTerminalShowingTheCells) {
     for (int y = 0; y < Height; ++y)
         writeRow(0, y, "row " + std::to_string(y) + " " + std::string(12, letter(y)));
     out.clear();
-    screen.setCursor(COORD{4, 5}, out);
+    screen.setCursor(COORD{4, 5});
+    screen.settle(out);
     model.take(out);
     expectTerminalMatches();
 
@@ -301,6 +330,7 @@ TEST_F(TerminalScreenTest, ScrollsAndFillsLeaveTheTerminalShowingTheCells) {
     for (const Scroll& s : scrolls) {
         out.clear();
         ASSERT_TRUE(screen.scroll(s.source, nullptr, s.destination, s.fill, out));
+        screen.settle(out);
         model.take(out);
         expectTerminalMatches();
     }
@@ -309,6 +339,7 @@ TEST_F(TerminalScreenTest, ScrollsAndFillsLeaveTheTerminalShowingTheCells) {
     EXPECT_EQ(screen.fillCharacter('z', 2 * Width + 3, COORD{7, 1}, out), DWORD{2 * Width + 3});
     EXPECT_EQ(screen.fillAttribute(0x4F, 5, COORD{0, 0}, out), 5u);
     EXPECT_EQ(screen.fillCharacter('y', 1000, COORD{Width - 2, Height - 1}, out), 2u);
+    screen.settle(out);
     model.take(out);
     expectTerminalMatches();
 }
@@ -319,6 +350,7 @@ TEST_F(TerminalScreenTest, AClipRectangleKeepsTheRestOfTheScreen) {
     const SMALL_RECT clip{0, 0, Width - 1, 2};
     ASSERT_TRUE(screen.scroll(SMALL_RECT{0, 1, Width - 1, Height - 1}, &clip, COORD{0, 0},
                               cellOf(' '), out));
+    screen.settle(out);
     model.take(out);
     expectTerminalMatches();
     EXPECT_EQ(row(0), std::string(Width, 'b'));
@@ -326,28 +358,97 @@ TEST_F(TerminalScreenTest, AClipRectangleKeepsTheRestOfTheScreen) {
     EXPECT_EQ(row(3), std::string(Width, 'd'));
 }
 
-TEST_F(TerminalScreenTest, ANewSizeKeepsTheCellsTopLeftAndDrawsThemAgain) {
+TEST_F(TerminalScreenTest, AShorterTerminalShowsTheRowsAroundTheCursor) {
     for (int y = 0; y < Height; ++y) writeRow(0, y, std::string(Width, letter(y)));
     out.clear();
-    screen.setCursor(COORD{Width - 1, Height - 1}, out);
-    screen.setCursorVisible(false, out);
+    screen.setCursor(COORD{Width - 1, Height - 1});
+    screen.setCursorVisible(false);
+    screen.settle(out);
     model.take(out);
 
+    // Narrower cuts the rows; shorter keeps the buffer's rows, of which the
+    // terminal shows the last three, where the cursor is.
     out.clear();
     screen.resize(8, 3, out);
+    screen.settle(out);
     TerminalModel smaller(8, 3);
     smaller.take(out);
-    EXPECT_EQ(screen.cursor().X, 7);
-    EXPECT_EQ(screen.cursor().Y, 2);
+    EXPECT_EQ(screen.width(), 8);
+    EXPECT_EQ(screen.height(), Height);
+    EXPECT_EQ(screen.cursor().X, Width - 1) << "the cursor stays right of the new edge";
+    EXPECT_EQ(screen.cursor().Y, Height - 1);
     EXPECT_EQ(row(2), "cccccccc");
-    EXPECT_EQ(smaller.at(7, 2), U'c');
+    EXPECT_EQ(smaller.at(0, 0), U'f');
+    EXPECT_EQ(smaller.at(7, 2), U'h');
     EXPECT_EQ(smaller.x(), 7);
+    EXPECT_EQ(smaller.y(), 2);
     EXPECT_FALSE(smaller.visible());
 
+    // What scrolls the buffer scrolls what the terminal shows of it.
+    out.clear();
+    ASSERT_TRUE(
+        screen.scroll(SMALL_RECT{0, 1, 7, Height - 1}, nullptr, COORD{0, 0}, cellOf(' '), out));
+    const std::vector<CHAR_INFO> typed = cellsOf("xyz");
+    SMALL_RECT region{0, Height - 1, 2, Height - 1};
+    screen.write(typed.data(), COORD{3, 1}, COORD{0, 0}, region, out);
+    screen.settle(out);
+    smaller.take(out);
+    EXPECT_EQ(smaller.at(0, 0), U'g');
+    EXPECT_EQ(smaller.at(0, 1), U'h');
+    EXPECT_EQ(smaller.at(2, 2), U'z');
+    EXPECT_EQ(smaller.at(3, 2), U' ');
+
+    // The cursor's row comes into view wherever it goes.
+    out.clear();
+    screen.setCursor(COORD{1, 0});
+    screen.settle(out);
+    smaller.take(out);
+    EXPECT_EQ(smaller.at(0, 0), U'b');
+    EXPECT_EQ(smaller.at(0, 2), U'd');
+    EXPECT_EQ(smaller.x(), 1);
+    EXPECT_EQ(smaller.y(), 0);
+
+    // Taller and wider again: the cells the narrower screen cut are blank.
     out.clear();
     screen.resize(10, 4, out);
-    EXPECT_EQ(row(3), "          ");
-    EXPECT_EQ(row(0), "aaaaaaaa  ");
+    EXPECT_EQ(screen.height(), Height);
+    EXPECT_EQ(row(0), "bbbbbbbb  ");
+}
+
+TEST_F(TerminalScreenTest, ARepaintLeavesTheRowsTheProgramNeverDrew) {
+    // The shell's lines above where the program starts.
+    model.take("$ recipe-book");
+    writeRow(0, 1, "How many?");
+    writeRow(0, 2, "? 1");
+    out.clear();
+    screen.repaint(out);
+    screen.settle(out);
+    TerminalModel blank(Width, Height);
+    blank.take(out);
+    EXPECT_EQ(blank.at(0, 0), U' ') << "row 0 drawn over";
+    EXPECT_EQ(blank.at(0, 1), U'H');
+    EXPECT_EQ(blank.at(2, 2), U'1');
+
+    // Leaving puts the cursor at the start of the row below the last drawn.
+    screen.setCursor(COORD{1, 1});
+    out.clear();
+    screen.settle(out);
+    screen.leave(out);
+    model.take(out);
+    EXPECT_EQ(model.x(), 0);
+    EXPECT_EQ(model.y(), 3);
+    EXPECT_EQ(model.at(0, 0), U'$');
+}
+
+TEST_F(TerminalScreenTest, AHugeTerminalShowsABoundedScreenInItsCorner) {
+    TerminalScreen huge(32767, 32767, true);
+    EXPECT_EQ(huge.width(), TerminalScreen::MaxColumns);
+    EXPECT_EQ(huge.height(), TerminalScreen::MaxRows);
+    // The buffer's last row is not the terminal's: a whole-buffer scroll is
+    // a scrolling region.
+    out.clear();
+    ASSERT_TRUE(huge.scroll(SMALL_RECT{0, 1, 1023, 1023}, nullptr, COORD{0, 0}, cellOf(' '), out));
+    EXPECT_EQ(out.rfind("\x1b[1;1024r", 0), 0u) << out;
 }
 
 }  // namespace
