@@ -15,13 +15,13 @@
 #include <langinfo.h>
 // NOLINTNEXTLINE(modernize-deprecated-headers): newlocale and locale_t are POSIX's, not <clocale>'s
 #include <locale.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/output_buffer.h"
 #include "platform/posix/codec/code_page_437.h"
 #include "platform/posix/codec/us_keyboard.h"
 #include "platform/posix/console_signals.h"
+#include "platform/posix/cursor_query.h"
 #include "platform/posix/standard_input.h"
 #include "platform/posix/terminal_input.h"
 #include "platform/posix/terminal_output.h"
@@ -62,18 +62,6 @@ bool writeOnce(int fd, const char* bytes, std::size_t length, std::size_t* writt
         if (errno != EINTR) return false;
     }
 }
-
-bool sameTerminal(int a, int b) {
-    struct stat first {};
-    struct stat second {};
-    return fstat(a, &first) == 0 && fstat(b, &second) == 0 && S_ISCHR(first.st_mode) &&
-           first.st_rdev == second.st_rdev;
-}
-
-// How long the terminal has to answer the cursor position query.
-constexpr KeyDecoder::Time ReportWait{200};
-
-constexpr std::string_view CursorQuery = "\x1b[6n";
 
 class PosixPlatform final : public Platform {
 public:
@@ -131,49 +119,40 @@ public:
     BOOL GetConsoleCursorInfo(HANDLE output, CONSOLE_CURSOR_INFO* info) override {
         if (!screen(output)) return 0;
         info->dwSize = cursorSize_;
-        info->bVisible =
-            output_.draw([](const TerminalScreen& s, std::string&) { return s.cursorVisible(); });
+        info->bVisible = output_.cursorVisible();
         return 1;
     }
 
     BOOL SetConsoleCursorInfo(HANDLE output, const CONSOLE_CURSOR_INFO* info) override {
         if (!screen(output) || info->dwSize < 1 || info->dwSize > 100) return 0;
         cursorSize_ = info->dwSize;
-        output_.draw(
-            [info](TerminalScreen& s, std::string&) { s.setCursorVisible(info->bVisible != 0); });
+        output_.setCursorVisible(info->bVisible != 0);
         return 1;
     }
 
     BOOL SetConsoleCursorPosition(HANDLE output, COORD position) override {
         if (!screen(output)) return 0;
-        return output_.draw(
-            [position](TerminalScreen& s, std::string&) { return s.setCursor(position); });
+        return output_.setCursor(position);
     }
 
     BOOL WriteConsoleOutputA(HANDLE output, const CHAR_INFO* cells, COORD cellsSize,
                              COORD cellsOrigin, SMALL_RECT* region) override {
         if (!screen(output)) return 0;
-        output_.draw([&](TerminalScreen& s, std::string& out) {
-            s.write(cells, cellsSize, cellsOrigin, *region, out);
-        });
+        output_.write(cells, cellsSize, cellsOrigin, *region);
         return 1;
     }
 
     BOOL ScrollConsoleScreenBufferA(HANDLE output, const SMALL_RECT* source, const SMALL_RECT* clip,
                                     COORD destination, const CHAR_INFO* fill) override {
         if (!screen(output)) return 0;
-        return output_.draw([&](TerminalScreen& s, std::string& out) {
-            return s.scroll(*source, clip, destination, *fill, out);
-        });
+        return output_.scroll(*source, clip, destination, *fill);
     }
 
     BOOL FillConsoleOutputAttribute(HANDLE output, WORD attribute, DWORD length, COORD first,
                                     DWORD* written) override {
         *written = 0;
         if (!screen(output)) return 0;
-        *written = output_.draw([&](TerminalScreen& s, std::string& out) {
-            return s.fillAttribute(attribute, length, first, out);
-        });
+        *written = output_.fillAttribute(attribute, length, first);
         return *written != 0 || length == 0;
     }
 
@@ -181,9 +160,7 @@ public:
                                      DWORD* written) override {
         *written = 0;
         if (!screen(output)) return 0;
-        *written = output_.draw([&](TerminalScreen& s, std::string& out) {
-            return s.fillCharacter(character, length, first, out);
-        });
+        *written = output_.fillCharacter(character, length, first);
         return *written != 0 || length == 0;
     }
 
@@ -208,7 +185,7 @@ public:
         *count = 0;
         if (!isInput(input)) return 0;
         gathered_.flush();
-        catchUp();
+        output_.repaintIfLost();
         *count = input_.peek(records, length);
         return 1;
     }
@@ -217,7 +194,7 @@ public:
                            DWORD* count) override {
         *count = 0;
         if (!isInput(input)) return 0;
-        catchUp();
+        output_.repaintIfLost();
         // The read waits when no key is waiting: what is drawn goes first.
         INPUT_RECORD waiting{};
         if (input_.peek(&waiting, 1) == 0) flush();
@@ -317,32 +294,8 @@ private:
     // The console screen behind the handle, set up at its first use.
     bool screen(HANDLE handle) {
         if (!isOutput(handle)) return false;
-        if (!output_.started()) output_.start(askCursor());
+        if (!output_.started()) output_.start(askCursor(input_, output_));
         return true;
-    }
-
-    // Where the terminal's cursor stands. The terminal answers a query on
-    // its input, so it is asked only where this program reads that input
-    // itself: standard input is the same terminal, in the console's input
-    // mode, with this process in its foreground. Anywhere else another
-    // process may be reading the terminal (a filter in front of the program,
-    // `tee in.log | recipe-book`) and would take the answer as its input;
-    // the cursor then starts at its fallback position.
-    std::optional<COORD> askCursor() {
-        if (!sameTerminal(in_, out_) || !input_.isConsole() || tcgetpgrp(in_) != getpgrp()) {
-            return std::nullopt;
-        }
-        const KeyDecoder::Time deadline = TerminalInput::now() + ReportWait;
-        input_.expectCursorReport();
-        output_.send(CursorQuery);
-        return input_.awaitCursorReport(deadline);
-    }
-
-    // A screen drawn on by something else while the process was stopped, or
-    // of a terminal that changed its size, is drawn anew before the program
-    // reads on.
-    void catchUp() {
-        if (output_.started()) output_.draw([](TerminalScreen&, std::string&) {});
     }
 
     int in_;

@@ -130,6 +130,50 @@ void TerminalOutput::info(CONSOLE_SCREEN_BUFFER_INFO& info) {
     });
 }
 
+bool TerminalOutput::cursorVisible() {
+    return draw([](const TerminalScreen& screen, std::string&) { return screen.cursorVisible(); });
+}
+
+void TerminalOutput::setCursorVisible(bool visible) {
+    draw([visible](TerminalScreen& screen, std::string&) { screen.setCursorVisible(visible); });
+}
+
+bool TerminalOutput::setCursor(COORD position) {
+    return draw(
+        [position](TerminalScreen& screen, std::string&) { return screen.setCursor(position); });
+}
+
+void TerminalOutput::write(const CHAR_INFO* cells, COORD cellsSize, COORD cellsOrigin,
+                           SMALL_RECT& region) {
+    draw([&](TerminalScreen& screen, std::string& out) {
+        screen.write(cells, cellsSize, cellsOrigin, region, out);
+    });
+}
+
+bool TerminalOutput::scroll(const SMALL_RECT& source, const SMALL_RECT* clip, COORD destination,
+                            const CHAR_INFO& fill) {
+    return draw([&](TerminalScreen& screen, std::string& out) {
+        return screen.scroll(source, clip, destination, fill, out);
+    });
+}
+
+DWORD TerminalOutput::fillAttribute(WORD attribute, DWORD length, COORD first) {
+    return draw([&](TerminalScreen& screen, std::string& out) {
+        return screen.fillAttribute(attribute, length, first, out);
+    });
+}
+
+DWORD TerminalOutput::fillCharacter(char character, DWORD length, COORD first) {
+    return draw([&](TerminalScreen& screen, std::string& out) {
+        return screen.fillCharacter(character, length, first, out);
+    });
+}
+
+void TerminalOutput::repaintIfLost() {
+    // Opening a drawing is what takes on the new size and draws anew.
+    if (screen_) draw([](TerminalScreen&, std::string&) {});
+}
+
 void TerminalOutput::writeText(std::string_view bytes) {
     const Drawing drawing(*this);
     // The text goes where the console cursor is.
@@ -137,7 +181,7 @@ void TerminalOutput::writeText(std::string_view bytes) {
     cp437::appendText(gathered_, bytes, utf8_);
     // The text moved the terminal's cursor (anything but the bell does); the
     // console cursor stays.
-    const bool moved = bytes.find_first_not_of('') != std::string_view::npos;
+    const bool moved = bytes.find_first_not_of('\a') != std::string_view::npos;
     if (moved && screen_) screen_->cursorLost();
     if (!screen_) {
         // Before the screen is set up nothing else gathers: out at once.

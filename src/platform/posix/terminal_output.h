@@ -57,18 +57,26 @@ public:
     /// position query).
     void send(std::string_view bytes);
 
-    /// GetConsoleScreenBufferInfo of the screen (see draw).
+    /// GetConsoleScreenBufferInfo of the screen.
     void info(CONSOLE_SCREEN_BUFFER_INFO& info);
 
-    /// Runs a change of the screen under the drawing lock, gathering what it
-    /// draws for the next flush. A new size of the terminal (a window-size
-    /// signal came) is taken on first, and a screen that something else has
-    /// drawn on since (the process was stopped) is drawn anew.
-    template <typename Change>
-    auto draw(Change change) {
-        Drawing drawing(*this);
-        return change(*screen_, gathered_);
-    }
+    // The console's screen operations, each a change of the screen made
+    // under the drawing lock, with what it draws gathered for the next
+    // flush; the results are those of the console functions of the same
+    // names (see TerminalScreen).
+    bool cursorVisible();
+    void setCursorVisible(bool visible);
+    bool setCursor(COORD position);
+    void write(const CHAR_INFO* cells, COORD cellsSize, COORD cellsOrigin, SMALL_RECT& region);
+    bool scroll(const SMALL_RECT& source, const SMALL_RECT* clip, COORD destination,
+                const CHAR_INFO& fill);
+    DWORD fillAttribute(WORD attribute, DWORD length, COORD first);
+    DWORD fillCharacter(char character, DWORD length, COORD first);
+
+    /// Takes on a new size of the terminal, and draws anew a screen that
+    /// something else has drawn on (the process was stopped), before the
+    /// program reads on.
+    void repaintIfLost();
 
     /// WriteFile to the console: the text as the console's processed output
     /// shows it, at the console cursor, gathered. BEL, BS, TAB, LF and CR
@@ -76,6 +84,16 @@ public:
     void writeText(std::string_view bytes);
 
 private:
+    /// Runs a change of the screen under the drawing lock, gathering what it
+    /// draws for the next flush. A new size of the terminal (a window-size
+    /// signal came) is taken on first, and a screen that something else has
+    /// drawn on since (the process was stopped) is drawn anew.
+    template <typename Change>
+    auto draw(Change change) {
+        const Drawing drawing(*this);
+        return change(*screen_, gathered_);
+    }
+
     struct Drawing {
         explicit Drawing(TerminalOutput& output);
         ~Drawing();
