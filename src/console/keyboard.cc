@@ -174,12 +174,12 @@ unsigned otherCase(unsigned k) {
 class KeyLock {
 public:
     void lock() {
-        while (held.test_and_set(std::memory_order_acquire)) std::this_thread::yield();
+        while (held_.test_and_set(std::memory_order_acquire)) std::this_thread::yield();
     }
-    void unlock() { held.clear(std::memory_order_release); }
+    void unlock() { held_.clear(std::memory_order_release); }
 
 private:
-    std::atomic_flag held;
+    std::atomic_flag held_;
 };
 
 // A ring of 512 slots; equal indexes mean empty, so one slot always stays

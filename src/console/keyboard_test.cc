@@ -366,41 +366,41 @@ using KeyWait = ProgramTest;
 // which ends with the one peek that finds no event), "sleep n" for each sleep.
 class PauseTrace {
 public:
-    explicit PauseTrace(SimulatedConsole& simulated) : console(simulated) {
-        console.inputIsConsole = true;
-        console.onSleep = [this] { step(); };
+    explicit PauseTrace(SimulatedConsole& simulated) : console_(simulated) {
+        console_.inputIsConsole = true;
+        console_.onSleep = [this] { step(); };
     }
 
     std::string run(int milliseconds) {
         pauseOrKey(milliseconds);
         addChecks();
-        return trace;
+        return trace_;
     }
 
     /// Queues a key press as the sleep that ends at the given time returns.
-    void keyAt(std::uint64_t clock) { keyTime = clock; }
+    void keyAt(std::uint64_t clock) { keyTime_ = clock; }
 
 private:
     void step() {
         addChecks();
-        add("sleep " + std::to_string(console.clock - lastClock));
-        lastClock = console.clock;
-        if (console.clock == keyTime) deliver(console, typed('k'));
+        add("sleep " + std::to_string(console_.clock - lastClock_));
+        lastClock_ = console_.clock;
+        if (console_.clock == keyTime_) deliver(console_, typed('k'));
     }
     void addChecks() {
-        const auto from = console.calls.begin() + static_cast<std::ptrdiff_t>(seen);
-        const auto polls = std::count(from, console.calls.end(), "PeekConsoleInputA") -
-                           std::count(from, console.calls.end(), "ReadConsoleInputA");
+        const auto from = console_.calls.begin() + static_cast<std::ptrdiff_t>(seen_);
+        const auto polls = std::count(from, console_.calls.end(), "PeekConsoleInputA") -
+                           std::count(from, console_.calls.end(), "ReadConsoleInputA");
         for (std::ptrdiff_t i = 0; i < polls; ++i) add("check");
-        seen = console.calls.size();
+        seen_ = console_.calls.size();
     }
-    void add(const std::string& what) { trace += (trace.empty() ? "" : ", ") + what; }
+    void add(const std::string& what) { trace_ += (trace_.empty() ? "" : ", ") + what; }
 
-    SimulatedConsole& console;
-    std::string trace;
-    std::size_t seen = 0;
-    std::uint64_t lastClock = 0;
-    std::uint64_t keyTime = UINT64_MAX;
+    SimulatedConsole& console_;
+    std::string trace_;
+    std::size_t seen_ = 0;
+    std::uint64_t lastClock_ = 0;
+    std::uint64_t keyTime_ = UINT64_MAX;
 };
 
 TEST_F(KeyWait, ChecksAndSleepsByTheLengthOfThePause) {
