@@ -289,7 +289,8 @@ std::vector<std::string> wrappedTail(const std::string& text, int width, int hei
     std::vector<std::string> rows;
     for (int row = bottom - height + 1; row <= bottom; ++row) {
         std::string cells =
-            text.substr(static_cast<std::size_t>(row * width), static_cast<std::size_t>(width));
+            text.substr(static_cast<std::size_t>(row) * static_cast<std::size_t>(width),
+                        static_cast<std::size_t>(width));
         cells.erase(cells.find_last_not_of(' ') + 1);
         rows.push_back(cells);
     }
@@ -359,10 +360,11 @@ TEST_F(LineEditorTest, ATabWhoseRewriteEndsOnTheLastCellAfterAScrollLeavesTheCur
         EXPECT_EQ(edit(keys + "{Tab}Z\r"), line);
         if (width == 1) {
             for (int y = 0; y < height; ++y) EXPECT_EQ(console.rowText(y), "");
-            EXPECT_EQ(console.standardOutput,
-                      "? " + std::string(static_cast<std::size_t>(count), 'a') + "X" +
-                          std::string(static_cast<std::size_t>(count), 'a') + std::string(8, ' ') +
-                          rest + "Z" + rest);
+            const std::string run(static_cast<std::size_t>(count), 'a');
+            std::string echoed = "? ";
+            echoed.append(run).append("X").append(run).append(8, ' ');
+            echoed.append(rest).append("Z").append(rest);
+            EXPECT_EQ(console.standardOutput, echoed);
             continue;
         }
         const std::string marked = "? " + line;
