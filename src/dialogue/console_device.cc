@@ -48,14 +48,22 @@ void printText(std::string_view text, bool endLine) {
     // Both writes discard the pushed-back bytes; nothing can give one back
     // between them.
     ensureDevice().pushedBackCount = 0;
+    if (OutputBuffer* const gathered = output_route::gathered) {
+        gathered->writeLine(text.data(), text.size(), endLine);
+        return;
+    }
     if (!text.empty()) writeText(text.data(), static_cast<int>(text.size()), false);
     if (endLine) writeText("\r\n", 2, false);
 }
 
 bool isConsoleInput() {
     ensureDevice();
+    Platform& os = current();
+    // Asked at every reply: a layer that knows the answer for good gives it
+    // without a call.
+    if (os.inputNeverConsole()) return false;
     DWORD mode = 0;
-    return current().GetConsoleMode(inputHandle(), &mode) != 0;
+    return os.GetConsoleMode(inputHandle(), &mode) != 0;
 }
 
 InputSpan takeInput() {

@@ -35,6 +35,21 @@ public:
         writeFilling(bytes, length);
     }
 
+    /// Gathers a text and then, when lineEnd is set, the line end CR LF: the
+    /// same bytes as the two writes of them, one copy where they fit.
+    void writeLine(const char* bytes, std::size_t length, bool lineEnd) {
+        if (length + 2 < Capacity - size) {
+            char* const at = gathered.get() + size;
+            if (length != 0) std::memcpy(at, bytes, length);
+            at[length] = '\r';
+            at[length + 1] = '\n';
+            size += length + (lineEnd ? 2 : 0);
+            return;
+        }
+        write(bytes, length);
+        if (lineEnd) write("\r\n", 2);
+    }
+
     /// Hands every gathered byte on, going on after a short write; a failed
     /// write drops the bytes not yet written, as an unbuffered write would.
     void flush();
