@@ -264,16 +264,11 @@ void RecipeTable::store(std::int32_t id, const Recipe& recipe) {
     lastId = id;
 }
 
-void appendDecimalText(std::string& text, std::int32_t value) {
-    char digits[12];
-    char* const end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-    text.append(digits, end);
-}
+DecimalText::DecimalText(std::int32_t value)
+    : end(std::to_chars(digits, digits + sizeof digits, value).ptr) {}
 
 std::string decimalText(std::int32_t value) {
-    std::string text;
-    appendDecimalText(text, value);
-    return text;
+    return std::string(DecimalText(value).text());
 }
 
 std::int32_t askInteger(std::string_view question) {
@@ -285,45 +280,43 @@ std::int32_t askInteger(std::string_view question) {
 }
 
 std::string askText(std::string_view question) {
+    std::string text;
+    askText(question, text);
+    return text;
+}
+
+void askText(std::string_view question, std::string& into) {
     printText(question, true);
     beginReply();
-    std::string text;
-    readTextReply(text);
-    return text;
+    readTextReply(into);
 }
 
 namespace {
 
-Ingredient askIngredient() {
-    Ingredient ingredient;
-    ingredient.name = askText("What is the ingredient?");
+void askIngredient(Ingredient& ingredient) {
+    askText("What is the ingredient?", ingredient.name);
     ingredient.amount =
         askInteger("How much of the ingredient?  Do not include the units indicator.");
-    ingredient.units = askText("What measurement units is this ingredient measured in?");
-    return ingredient;
+    askText("What measurement units is this ingredient measured in?", ingredient.units);
 }
 
-// echo is the room the echo lines are made in, kept from recipe to recipe.
-Recipe askRecipe(std::string& echo) {
-    Recipe recipe;
-    recipe.name = askText("Recipe name?");
+// Asks for every field of recipe in turn; its storage is kept from recipe to
+// recipe.
+void askRecipe(Recipe& recipe) {
+    askText("Recipe name?", recipe.name);
     recipe.ingredientCount = askInteger("How many ingredients in the ingredients list?");
     if (recipe.ingredientCount > MaxIngredients) {
         printText("Sorry, no more than 30 ingredients are allowed.", true);
         recipe.ingredientCount = MaxIngredients;
     }
-    if (recipe.ingredientCount > 0) {
-        recipe.ingredients.reserve(static_cast<std::size_t>(recipe.ingredientCount));
-    }
+    recipe.ingredients.resize(
+        recipe.ingredientCount > 0 ? static_cast<std::size_t>(recipe.ingredientCount) : 0);
     for (std::int32_t j = 1; j <= recipe.ingredientCount; ++j) {
-        echo.assign("Ingredient #");
-        appendDecimalText(echo, j);
-        printText(echo, true);
-        recipe.ingredients.push_back(askIngredient());
+        printLine({"Ingredient #", DecimalText(j).text()});
+        askIngredient(recipe.ingredients[static_cast<std::size_t>(j - 1)]);
     }
-    recipe.instructions =
-        askText("Now enter preparation instructions.  Do not press Enter until you're done.");
-    return recipe;
+    askText("Now enter preparation instructions.  Do not press Enter until you're done.",
+            recipe.instructions);
 }
 
 }  // namespace
@@ -331,14 +324,13 @@ Recipe askRecipe(std::string& echo) {
 void runEntryPhase(RecipeTable& table) {
     const std::int32_t count = askInteger("How many recipes do you wish to input?");
     table.recreate(count);
-    std::string echo;
+    Recipe recipe;
     // Counted in 64 bits: the bound may be the largest 32-bit number.
     for (std::int64_t i = 1; i <= count; ++i) {
         const auto id = static_cast<std::int32_t>(i);
-        echo.assign("Recipe #");
-        appendDecimalText(echo, id);
-        printText(echo, true);
-        table.store(id, askRecipe(echo));
+        printLine({"Recipe #", DecimalText(id).text()});
+        askRecipe(recipe);
+        table.store(id, recipe);
     }
 }
 
@@ -357,25 +349,21 @@ void runViewerPhase(const RecipeTable& table) {
 }
 
 void printRecipeCard(const Recipe& recipe) {
-    const std::string rule(64, '-');
-    printText(rule, true);
+    constexpr std::string_view Rule =
+        "----------------------------------------------------------------";
+    static_assert(Rule.size() == 64);
+    printText(Rule, true);
     printText("", true);
     printText(recipe.name, true);
     printText("", true);
-    std::string line;
     for (const Ingredient& ingredient : recipe.ingredients) {
-        line.clear();
-        appendDecimalText(line, ingredient.amount);
-        line += ' ';
-        line += ingredient.units;
-        line += ' ';
-        line += ingredient.name;
-        printText(line, true);
+        printLine(
+            {DecimalText(ingredient.amount).text(), " ", ingredient.units, " ", ingredient.name});
     }
     printText("", true);
     printText(recipe.instructions, true);
     printText("", true);
-    printText(rule, true);
+    printText(Rule, true);
 }
 
 void runRecipeBook() {

@@ -82,11 +82,22 @@ private:
 /// The decimal text of an integer: a minus sign for negative numbers, no
 /// blank or leading zero.
 std::string decimalText(std::int32_t value);
-/// Appends the decimal text of value to text.
-void appendDecimalText(std::string& text, std::int32_t value);
+
+/// decimalText, kept in the object itself.
+class DecimalText {
+public:
+    explicit DecimalText(std::int32_t value);
+    std::string_view text() const { return {digits, static_cast<std::size_t>(end - digits)}; }
+
+private:
+    char digits[11];  // "-2147483648"
+    char* end;
+};
 
 std::int32_t askInteger(std::string_view question);
 std::string askText(std::string_view question);
+/// askText, into a string whose storage is reused.
+void askText(std::string_view question, std::string& into);
 
 void runEntryPhase(RecipeTable& table);
 void runViewerPhase(const RecipeTable& table);
