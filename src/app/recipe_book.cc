@@ -153,6 +153,26 @@ struct Unpack {
     void instructions(std::string_view text) { recipe.instructions.assign(text); }
 };
 
+// Hands what is unpacked on to a recipe's fields.
+struct Handing {
+    RecipeFields& fields;
+
+    void name(std::string_view text) { fields.name(text); }
+    void ingredient(std::size_t /*j*/, std::string_view name, std::int32_t amount,
+                    std::string_view units) {
+        fields.ingredient(name, amount, units);
+    }
+    void instructions(std::string_view text) { fields.instructions(text); }
+};
+
+void handFields(const Recipe& recipe, RecipeFields& fields) {
+    fields.name(recipe.name);
+    for (const Ingredient& ingredient : recipe.ingredients) {
+        fields.ingredient(ingredient.name, ingredient.amount, ingredient.units);
+    }
+    fields.instructions(recipe.instructions);
+}
+
 struct Skip {
     void name(std::string_view /*text*/) {}
     void ingredient(std::size_t /*j*/, std::string_view /*name*/, std::int32_t /*amount*/,
@@ -231,6 +251,25 @@ void RecipeTable::readEntry(std::int32_t id, Recipe& into) const {
     into.ingredients.resize(head.ingredients);
     Unpack fields{into};
     unpackFields(in, head, fields);
+}
+
+void RecipeTable::readFields(std::int32_t id, RecipeFields& fields) const {
+    if (!storedOver.empty()) {
+        const auto over = storedOver.find(id);
+        if (over != storedOver.end()) {
+            handFields(over->second, fields);
+            return;
+        }
+    }
+    const char* const at = find(id);
+    if (at == nullptr) {
+        handFields(Recipe{}, fields);
+        return;
+    }
+    Unpacker in{at};
+    const Head head = unpackHead(in);
+    Handing handing{fields};
+    unpackFields(in, head, handing);
 }
 
 void RecipeTable::store(std::int32_t id, const Recipe& recipe) {
@@ -334,36 +373,51 @@ void runEntryPhase(RecipeTable& table) {
     }
 }
 
+namespace {
+
+// Prints the fields handed to it as a recipe card.
+class CardPrinter final : public RecipeFields {
+public:
+    void name(std::string_view text) override {
+        printText(Rule, true);
+        printText("", true);
+        printText(text, true);
+        printText("", true);
+    }
+    void ingredient(std::string_view name, std::int32_t amount, std::string_view units) override {
+        printLine({DecimalText(amount).text(), " ", units, " ", name});
+    }
+    void instructions(std::string_view text) override {
+        printText("", true);
+        printText(text, true);
+        printText("", true);
+        printText(Rule, true);
+    }
+
+private:
+    static constexpr std::string_view Rule =
+        "----------------------------------------------------------------";
+    static_assert(Rule.size() == 64);
+};
+
+}  // namespace
+
 void runViewerPhase(const RecipeTable& table) {
-    // One recipe read into again and again, its storage kept.
-    Recipe shown;
+    CardPrinter card;
     for (;;) {
         const std::int32_t id =
             askInteger("Which recipe ID number would you like to see?  Press 0 to exit.");
         if (id == 0) return;
         // A number the table does not hold shows nothing; the question follows.
         if (!table.holds(id)) continue;
-        table.readEntry(id, shown);
-        printRecipeCard(shown);
+        // The card is printed from the stored fields as they are.
+        table.readFields(id, card);
     }
 }
 
 void printRecipeCard(const Recipe& recipe) {
-    constexpr std::string_view Rule =
-        "----------------------------------------------------------------";
-    static_assert(Rule.size() == 64);
-    printText(Rule, true);
-    printText("", true);
-    printText(recipe.name, true);
-    printText("", true);
-    for (const Ingredient& ingredient : recipe.ingredients) {
-        printLine(
-            {DecimalText(ingredient.amount).text(), " ", ingredient.units, " ", ingredient.name});
-    }
-    printText("", true);
-    printText(recipe.instructions, true);
-    printText("", true);
-    printText(Rule, true);
+    CardPrinter card;
+    handFields(recipe, card);
 }
 
 void runRecipeBook() {

@@ -29,6 +29,21 @@ struct Recipe {
     bool isNew() const;
 };
 
+/// Takes the fields of a recipe one after another in their order: the name,
+/// each ingredient kept, the instructions.
+class RecipeFields {
+public:
+    virtual void name(std::string_view text) = 0;
+    virtual void ingredient(std::string_view name, std::int32_t amount, std::string_view units) = 0;
+    virtual void instructions(std::string_view text) = 0;
+
+protected:
+    RecipeFields() = default;
+    RecipeFields(const RecipeFields&) = default;
+    RecipeFields& operator=(const RecipeFields&) = default;
+    ~RecipeFields() = default;
+};
+
 /// The recipes of the run, numbered 1 to upperBound; entry 0 is never shown.
 /// A table re-created with a negative bound holds no entries. Storage grows
 /// with the recipes entered, not with the bound: recipes that are still new
@@ -51,6 +66,9 @@ public:
     Recipe entry(std::int32_t id) const;
     /// entry, into a recipe whose storage is reused.
     void readEntry(std::int32_t id, Recipe& into) const;
+    /// Hands the fields of entry id to fields, as entry(id) would hold them,
+    /// without making a recipe of them.
+    void readFields(std::int32_t id, RecipeFields& fields) const;
     /// Makes recipe the entry id, 0 to upperBound.
     void store(std::int32_t id, const Recipe& recipe);
 

@@ -78,14 +78,10 @@ void printLine(std::initializer_list<std::string_view> pieces) {
     printText(line, true);
 }
 
-bool isConsoleInput() {
+bool console_device::askConsoleInput() {
     ensureDevice();
-    Platform& os = current();
-    // Asked at every reply: a layer that knows the answer for good gives it
-    // without a call.
-    if (os.inputNeverConsole()) return false;
     DWORD mode = 0;
-    return os.GetConsoleMode(inputHandle(), &mode) != 0;
+    return current().GetConsoleMode(inputHandle(), &mode) != 0;
 }
 
 int readInputByte() {

@@ -37,6 +37,7 @@ extern InputStream stream;
 
 void printRouted(std::string_view text, bool endLine);
 platform::InputSpan takeInputAfresh();
+bool askConsoleInput();
 
 }  // namespace console_device
 
@@ -58,8 +59,12 @@ inline void printText(std::string_view text, bool endLine) {
 /// output is gathered.
 void printLine(std::initializer_list<std::string_view> pieces);
 
-/// True when standard input is a console; asked afresh on every call.
-bool isConsoleInput();
+/// True when standard input is a console; asked afresh on every call, of a
+/// layer that knows the answer for good without a call.
+inline bool isConsoleInput() {
+    if (console_device::stream.setUp && platform::current().inputNeverConsole()) return false;
+    return console_device::askConsoleInput();
+}
 
 /// The bytes of the input stream that come next without a new read of
 /// standard input: the pushed-back bytes, newest first, while any wait, else

@@ -184,9 +184,15 @@ private:
     bool inputNeverConsole_ = false;
 };
 
+namespace installed {
+extern Platform* platform;
+}  // namespace installed
+
 /// The platform of the run: the native one in the program, a simulated one in
 /// the tests.
-Platform& current();
+inline Platform& current() {
+    return *installed::platform;
+}
 void install(Platform& platform);
 
 /// The platform the program is built for.
