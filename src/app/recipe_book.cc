@@ -1,7 +1,6 @@
 #include "app/recipe_book.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstring>
 
 #include "dialogue/console_device.h"
@@ -303,8 +302,17 @@ void RecipeTable::store(std::int32_t id, const Recipe& recipe) {
     lastId = id;
 }
 
-DecimalText::DecimalText(std::int32_t value)
-    : end(std::to_chars(digits, digits + sizeof digits, value).ptr) {}
+DecimalText::DecimalText(std::int32_t value) : digits{} {
+    // The magnitude in 32 unsigned bits, where the smallest value has one
+    // too; its digits from the last one back.
+    const auto bits = static_cast<std::uint32_t>(value);
+    std::uint32_t magnitude = value < 0 ? 0u - bits : bits;
+    do {
+        digits[--first] = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    if (value < 0) digits[--first] = '-';
+}
 
 std::string decimalText(std::int32_t value) {
     return std::string(DecimalText(value).text());

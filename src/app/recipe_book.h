@@ -105,11 +105,11 @@ std::string decimalText(std::int32_t value);
 class DecimalText {
 public:
     explicit DecimalText(std::int32_t value);
-    std::string_view text() const { return {digits, static_cast<std::size_t>(end - digits)}; }
+    std::string_view text() const { return {digits + first, sizeof digits - first}; }
 
 private:
-    char digits[11];  // "-2147483648"
-    char* end;
+    char digits[11];  // room for "-2147483648", the text at its end
+    std::size_t first = sizeof digits;
 };
 
 std::int32_t askInteger(std::string_view question);

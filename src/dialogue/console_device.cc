@@ -67,12 +67,7 @@ InputSpan takeInputAfresh() {
 using console_device::ensureDevice;
 using console_device::InputStream;
 
-void printLine(std::initializer_list<std::string_view> pieces) {
-    if (OutputBuffer* const gathered = output_route::gathered) {
-        console_device::stream.pushedBackCount = 0;
-        gathered->writeLine(pieces);
-        return;
-    }
+void console_device::printJoined(std::initializer_list<std::string_view> pieces) {
     std::string line;
     for (const std::string_view piece : pieces) line += piece;
     printText(line, true);

@@ -38,6 +38,7 @@ extern InputStream stream;
 void printRouted(std::string_view text, bool endLine);
 platform::InputSpan takeInputAfresh();
 bool askConsoleInput();
+void printJoined(std::initializer_list<std::string_view> pieces);
 
 }  // namespace console_device
 
@@ -57,7 +58,15 @@ inline void printText(std::string_view text, bool endLine) {
 /// Prints the pieces one after another as one text, then the line end: the
 /// same bytes as printText of them joined, without joining them where the
 /// output is gathered.
-void printLine(std::initializer_list<std::string_view> pieces);
+inline void printLine(std::initializer_list<std::string_view> pieces) {
+    platform::OutputBuffer* const gathered = output_route::gathered;
+    if (gathered == nullptr) {
+        console_device::printJoined(pieces);
+        return;
+    }
+    console_device::stream.pushedBackCount = 0;
+    gathered->writeLine(pieces);
+}
 
 /// True when standard input is a console; asked afresh on every call, of a
 /// layer that knows the answer for good without a call.

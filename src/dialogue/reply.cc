@@ -86,7 +86,9 @@ public:
     std::string_view takeRun(const std::array<bool, 256>& runBytes, int room) {
         const unsigned char* const start = at_ - 1;
         const unsigned char* const stop = start + std::min<std::ptrdiff_t>(room, end_ - start);
-        while (at_ != stop && runBytes[*at_]) ++at_;
+        const unsigned char* at = at_;
+        while (at != stop && runBytes[*at]) ++at;
+        at_ = at;
         return {reinterpret_cast<const char*>(start), static_cast<std::size_t>(at_ - start)};
     }
 
