@@ -302,16 +302,16 @@ void RecipeTable::store(std::int32_t id, const Recipe& recipe) {
     lastId = id;
 }
 
-DecimalText::DecimalText(std::int32_t value) : digits{} {
+DecimalText::DecimalText(std::int32_t value) : digits_{} {
     // The magnitude in 32 unsigned bits, where the smallest value has one
     // too; its digits from the last one back.
     const auto bits = static_cast<std::uint32_t>(value);
     std::uint32_t magnitude = value < 0 ? 0u - bits : bits;
     do {
-        digits[--first] = static_cast<char>('0' + magnitude % 10);
+        digits_[--first_] = static_cast<char>('0' + magnitude % 10);
         magnitude /= 10;
     } while (magnitude != 0);
-    if (value < 0) digits[--first] = '-';
+    if (value < 0) digits_[--first_] = '-';
 }
 
 std::string decimalText(std::int32_t value) {

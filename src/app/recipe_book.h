@@ -105,11 +105,11 @@ std::string decimalText(std::int32_t value);
 class DecimalText {
 public:
     explicit DecimalText(std::int32_t value);
-    std::string_view text() const { return {digits + first, sizeof digits - first}; }
+    std::string_view text() const { return {digits_ + first_, sizeof digits_ - first_}; }
 
 private:
-    char digits[11];  // room for "-2147483648", the text at its end
-    std::size_t first = sizeof digits;
+    char digits_[11];  // room for "-2147483648", the text at its end
+    std::size_t first_ = sizeof digits_;
 };
 
 std::int32_t askInteger(std::string_view question);
