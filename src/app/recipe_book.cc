@@ -302,7 +302,7 @@ void RecipeTable::store(std::int32_t id, const Recipe& recipe) {
     lastId = id;
 }
 
-DecimalText::DecimalText(std::int32_t value) : digits_{} {
+DecimalText::DecimalText(std::int32_t value) {
     // The magnitude in 32 unsigned bits, where the smallest value has one
     // too; its digits from the last one back.
     const auto bits = static_cast<std::uint32_t>(value);
