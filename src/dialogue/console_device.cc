@@ -38,10 +38,6 @@ void printRouted(std::string_view text, bool endLine) {
     // Both writes discard the pushed-back bytes; nothing can give one back
     // between them.
     ensureDevice().pushedBackCount = 0;
-    if (OutputBuffer* const gathered = output_route::gathered) {
-        gathered->writeLine(text.data(), text.size(), endLine);
-        return;
-    }
     if (!text.empty()) writeText(text.data(), static_cast<int>(text.size()), false);
     if (endLine) writeText("\r\n", 2, false);
 }
@@ -62,22 +58,22 @@ InputSpan takeInputAfresh() {
     return taken;
 }
 
-}  // namespace console_device
-
-using console_device::ensureDevice;
-using console_device::InputStream;
-
-void console_device::printJoined(std::initializer_list<std::string_view> pieces) {
+void printJoined(std::initializer_list<std::string_view> pieces) {
     std::string line;
     for (const std::string_view piece : pieces) line += piece;
     printText(line, true);
 }
 
-bool console_device::askConsoleInput() {
+bool askConsoleInput() {
     ensureDevice();
     DWORD mode = 0;
     return current().GetConsoleMode(inputHandle(), &mode) != 0;
 }
+
+}  // namespace console_device
+
+using console_device::ensureDevice;
+using console_device::InputStream;
 
 int readInputByte() {
     const InputSpan span = takeInput();

@@ -35,6 +35,7 @@ struct InputStream {
 
 extern InputStream stream;
 
+// What the inline functions below do beyond their common case.
 void printRouted(std::string_view text, bool endLine);
 platform::InputSpan takeInputAfresh();
 bool askConsoleInput();
