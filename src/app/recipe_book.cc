@@ -1,7 +1,6 @@
 #include "app/recipe_book.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstring>
 
 #include "dialogue/console_device.h"
@@ -153,6 +152,26 @@ struct Unpack {
     void instructions(std::string_view text) { recipe.instructions.assign(text); }
 };
 
+// Hands what is unpacked on to a recipe's fields.
+struct Handing {
+    RecipeFields& fields;
+
+    void name(std::string_view text) { fields.name(text); }
+    void ingredient(std::size_t /*j*/, std::string_view name, std::int32_t amount,
+                    std::string_view units) {
+        fields.ingredient(name, amount, units);
+    }
+    void instructions(std::string_view text) { fields.instructions(text); }
+};
+
+void handFields(const Recipe& recipe, RecipeFields& fields) {
+    fields.name(recipe.name);
+    for (const Ingredient& ingredient : recipe.ingredients) {
+        fields.ingredient(ingredient.name, ingredient.amount, ingredient.units);
+    }
+    fields.instructions(recipe.instructions);
+}
+
 struct Skip {
     void name(std::string_view /*text*/) {}
     void ingredient(std::size_t /*j*/, std::string_view /*name*/, std::int32_t /*amount*/,
@@ -233,6 +252,25 @@ void RecipeTable::readEntry(std::int32_t id, Recipe& into) const {
     unpackFields(in, head, fields);
 }
 
+void RecipeTable::readFields(std::int32_t id, RecipeFields& fields) const {
+    if (!storedOver.empty()) {
+        const auto over = storedOver.find(id);
+        if (over != storedOver.end()) {
+            handFields(over->second, fields);
+            return;
+        }
+    }
+    const char* const at = find(id);
+    if (at == nullptr) {
+        handFields(Recipe{}, fields);
+        return;
+    }
+    Unpacker in{at};
+    const Head head = unpackHead(in);
+    Handing handing{fields};
+    unpackFields(in, head, handing);
+}
+
 void RecipeTable::store(std::int32_t id, const Recipe& recipe) {
     if (id < 0 || id > bound) return;
     if (id <= lastId) {
@@ -264,16 +302,20 @@ void RecipeTable::store(std::int32_t id, const Recipe& recipe) {
     lastId = id;
 }
 
-void appendDecimalText(std::string& text, std::int32_t value) {
-    char digits[12];
-    char* const end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-    text.append(digits, end);
+DecimalText::DecimalText(std::int32_t value) {
+    // The magnitude in 32 unsigned bits, where the smallest value has one
+    // too; its digits from the last one back.
+    const auto bits = static_cast<std::uint32_t>(value);
+    std::uint32_t magnitude = value < 0 ? 0u - bits : bits;
+    do {
+        digits_[--first_] = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    if (value < 0) digits_[--first_] = '-';
 }
 
 std::string decimalText(std::int32_t value) {
-    std::string text;
-    appendDecimalText(text, value);
-    return text;
+    return std::string(DecimalText(value).text());
 }
 
 std::int32_t askInteger(std::string_view question) {
@@ -285,45 +327,43 @@ std::int32_t askInteger(std::string_view question) {
 }
 
 std::string askText(std::string_view question) {
+    std::string text;
+    askText(question, text);
+    return text;
+}
+
+void askText(std::string_view question, std::string& into) {
     printText(question, true);
     beginReply();
-    std::string text;
-    readTextReply(text);
-    return text;
+    readTextReply(into);
 }
 
 namespace {
 
-Ingredient askIngredient() {
-    Ingredient ingredient;
-    ingredient.name = askText("What is the ingredient?");
+void askIngredient(Ingredient& ingredient) {
+    askText("What is the ingredient?", ingredient.name);
     ingredient.amount =
         askInteger("How much of the ingredient?  Do not include the units indicator.");
-    ingredient.units = askText("What measurement units is this ingredient measured in?");
-    return ingredient;
+    askText("What measurement units is this ingredient measured in?", ingredient.units);
 }
 
-// echo is the room the echo lines are made in, kept from recipe to recipe.
-Recipe askRecipe(std::string& echo) {
-    Recipe recipe;
-    recipe.name = askText("Recipe name?");
+// Asks for every field of recipe in turn; its storage is kept from recipe to
+// recipe.
+void askRecipe(Recipe& recipe) {
+    askText("Recipe name?", recipe.name);
     recipe.ingredientCount = askInteger("How many ingredients in the ingredients list?");
     if (recipe.ingredientCount > MaxIngredients) {
         printText("Sorry, no more than 30 ingredients are allowed.", true);
         recipe.ingredientCount = MaxIngredients;
     }
-    if (recipe.ingredientCount > 0) {
-        recipe.ingredients.reserve(static_cast<std::size_t>(recipe.ingredientCount));
-    }
+    recipe.ingredients.resize(
+        recipe.ingredientCount > 0 ? static_cast<std::size_t>(recipe.ingredientCount) : 0);
     for (std::int32_t j = 1; j <= recipe.ingredientCount; ++j) {
-        echo.assign("Ingredient #");
-        appendDecimalText(echo, j);
-        printText(echo, true);
-        recipe.ingredients.push_back(askIngredient());
+        printLine({"Ingredient #", DecimalText(j).text()});
+        askIngredient(recipe.ingredients[static_cast<std::size_t>(j - 1)]);
     }
-    recipe.instructions =
-        askText("Now enter preparation instructions.  Do not press Enter until you're done.");
-    return recipe;
+    askText("Now enter preparation instructions.  Do not press Enter until you're done.",
+            recipe.instructions);
 }
 
 }  // namespace
@@ -331,51 +371,61 @@ Recipe askRecipe(std::string& echo) {
 void runEntryPhase(RecipeTable& table) {
     const std::int32_t count = askInteger("How many recipes do you wish to input?");
     table.recreate(count);
-    std::string echo;
+    Recipe recipe;
     // Counted in 64 bits: the bound may be the largest 32-bit number.
     for (std::int64_t i = 1; i <= count; ++i) {
         const auto id = static_cast<std::int32_t>(i);
-        echo.assign("Recipe #");
-        appendDecimalText(echo, id);
-        printText(echo, true);
-        table.store(id, askRecipe(echo));
+        printLine({"Recipe #", DecimalText(id).text()});
+        askRecipe(recipe);
+        table.store(id, recipe);
     }
 }
 
+namespace {
+
+// Prints the fields handed to it as a recipe card.
+class CardPrinter final : public RecipeFields {
+public:
+    void name(std::string_view text) override {
+        printText(Rule, true);
+        printText("", true);
+        printText(text, true);
+        printText("", true);
+    }
+    void ingredient(std::string_view name, std::int32_t amount, std::string_view units) override {
+        printLine({DecimalText(amount).text(), " ", units, " ", name});
+    }
+    void instructions(std::string_view text) override {
+        printText("", true);
+        printText(text, true);
+        printText("", true);
+        printText(Rule, true);
+    }
+
+private:
+    static constexpr std::string_view Rule =
+        "----------------------------------------------------------------";
+    static_assert(Rule.size() == 64);
+};
+
+}  // namespace
+
 void runViewerPhase(const RecipeTable& table) {
-    // One recipe read into again and again, its storage kept.
-    Recipe shown;
+    CardPrinter card;
     for (;;) {
         const std::int32_t id =
             askInteger("Which recipe ID number would you like to see?  Press 0 to exit.");
         if (id == 0) return;
         // A number the table does not hold shows nothing; the question follows.
         if (!table.holds(id)) continue;
-        table.readEntry(id, shown);
-        printRecipeCard(shown);
+        // The card is printed from the stored fields as they are.
+        table.readFields(id, card);
     }
 }
 
 void printRecipeCard(const Recipe& recipe) {
-    const std::string rule(64, '-');
-    printText(rule, true);
-    printText("", true);
-    printText(recipe.name, true);
-    printText("", true);
-    std::string line;
-    for (const Ingredient& ingredient : recipe.ingredients) {
-        line.clear();
-        appendDecimalText(line, ingredient.amount);
-        line += ' ';
-        line += ingredient.units;
-        line += ' ';
-        line += ingredient.name;
-        printText(line, true);
-    }
-    printText("", true);
-    printText(recipe.instructions, true);
-    printText("", true);
-    printText(rule, true);
+    CardPrinter card;
+    handFields(recipe, card);
 }
 
 void runRecipeBook() {

@@ -29,6 +29,21 @@ struct Recipe {
     bool isNew() const;
 };
 
+/// Takes the fields of a recipe one after another in their order: the name,
+/// each ingredient kept, the instructions.
+class RecipeFields {
+public:
+    virtual void name(std::string_view text) = 0;
+    virtual void ingredient(std::string_view name, std::int32_t amount, std::string_view units) = 0;
+    virtual void instructions(std::string_view text) = 0;
+
+protected:
+    RecipeFields() = default;
+    RecipeFields(const RecipeFields&) = default;
+    RecipeFields& operator=(const RecipeFields&) = default;
+    ~RecipeFields() = default;
+};
+
 /// The recipes of the run, numbered 1 to upperBound; entry 0 is never shown.
 /// A table re-created with a negative bound holds no entries. Storage grows
 /// with the recipes entered, not with the bound: recipes that are still new
@@ -51,6 +66,9 @@ public:
     Recipe entry(std::int32_t id) const;
     /// entry, into a recipe whose storage is reused.
     void readEntry(std::int32_t id, Recipe& into) const;
+    /// Hands the fields of entry id to fields, as entry(id) would hold them,
+    /// without making a recipe of them.
+    void readFields(std::int32_t id, RecipeFields& fields) const;
     /// Makes recipe the entry id, 0 to upperBound.
     void store(std::int32_t id, const Recipe& recipe);
 
@@ -82,11 +100,22 @@ private:
 /// The decimal text of an integer: a minus sign for negative numbers, no
 /// blank or leading zero.
 std::string decimalText(std::int32_t value);
-/// Appends the decimal text of value to text.
-void appendDecimalText(std::string& text, std::int32_t value);
+
+/// decimalText, kept in the object itself.
+class DecimalText {
+public:
+    explicit DecimalText(std::int32_t value);
+    std::string_view text() const { return {digits_ + first_, sizeof digits_ - first_}; }
+
+private:
+    char digits_[11]{};  // room for "-2147483648", the text at its end
+    std::size_t first_ = sizeof digits_;
+};
 
 std::int32_t askInteger(std::string_view question);
 std::string askText(std::string_view question);
+/// askText, into a string whose storage is reused.
+void askText(std::string_view question, std::string& into);
 
 void runEntryPhase(RecipeTable& table);
 void runViewerPhase(const RecipeTable& table);

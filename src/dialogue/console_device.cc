@@ -1,49 +1,39 @@
 #include "dialogue/console_device.h"
 
 #include <cstdint>
+#include <string>
 
 #include "console/run_state.h"
 #include "console/view.h"
 
 using namespace platform;
 
+namespace console_device {
+
+InputStream stream;
+
 namespace {
 
-struct ConsoleDevice {
-    static constexpr int PushBackRoom = 4;
-    // The newest pushed-back byte stands first, at PushBackRoom - count, so
-    // that the waiting ones are handed out as one span.
-    unsigned char pushedBack[PushBackRoom] = {};
-    int pushedBackCount = 0;
-    // What is left of the bytes read last, and whether the span handed out
-    // last was the pushed-back bytes.
-    InputSpan unread;
-    bool tookPushedBack = false;
-    bool setUp = false;
-};
-
-ConsoleDevice device;
-
 // Back to the start: the device not set up, nothing pushed back.
-const RunStateReset deviceReset{[] { device = ConsoleDevice{}; }};
+const RunStateReset deviceReset{[] { stream = InputStream{}; }};
 
-ConsoleDevice& ensureDevice() {
-    if (!device.setUp) {
+InputStream& ensureDevice() {
+    if (!stream.setUp) {
         // Fetches the handles and loads the geometry, so that the very first
         // write already takes the right route.
         consoleSize();
-        device.setUp = true;
+        stream.setUp = true;
     }
-    return device;
+    return stream;
 }
 
 void releaseDialogueState() {
-    device.pushedBackCount = 0;
+    stream.pushedBackCount = 0;
 }
 
 }  // namespace
 
-void printText(std::string_view text, bool endLine) {
+void printRouted(std::string_view text, bool endLine) {
     if (text.empty() && !endLine) return;
     // Both writes discard the pushed-back bytes; nothing can give one back
     // between them.
@@ -52,16 +42,10 @@ void printText(std::string_view text, bool endLine) {
     if (endLine) writeText("\r\n", 2, false);
 }
 
-bool isConsoleInput() {
-    ensureDevice();
-    DWORD mode = 0;
-    return current().GetConsoleMode(inputHandle(), &mode) != 0;
-}
-
-InputSpan takeInput() {
-    ConsoleDevice& d = ensureDevice();
+InputSpan takeInputAfresh() {
+    InputStream& d = ensureDevice();
     if (d.pushedBackCount > 0) {
-        const unsigned char* const end = d.pushedBack + ConsoleDevice::PushBackRoom;
+        const unsigned char* const end = d.pushedBack + InputStream::PushBackRoom;
         const InputSpan waiting{end - d.pushedBackCount, end};
         d.pushedBackCount = 0;
         d.tookPushedBack = true;
@@ -74,14 +58,22 @@ InputSpan takeInput() {
     return taken;
 }
 
-void returnInput(const unsigned char* unread) {
-    ConsoleDevice& d = ensureDevice();
-    if (d.tookPushedBack) {
-        d.pushedBackCount = static_cast<int>(d.pushedBack + ConsoleDevice::PushBackRoom - unread);
-    } else {
-        d.unread.first = unread;
-    }
+void printJoined(std::initializer_list<std::string_view> pieces) {
+    std::string line;
+    for (const std::string_view piece : pieces) line += piece;
+    printText(line, true);
 }
+
+bool askConsoleInput() {
+    ensureDevice();
+    DWORD mode = 0;
+    return current().GetConsoleMode(inputHandle(), &mode) != 0;
+}
+
+}  // namespace console_device
+
+using console_device::ensureDevice;
+using console_device::InputStream;
 
 int readInputByte() {
     const InputSpan span = takeInput();
@@ -91,23 +83,24 @@ int readInputByte() {
 }
 
 void pushBackInputByte(unsigned char byte) {
-    ConsoleDevice& d = ensureDevice();
+    InputStream& d = ensureDevice();
     // The reading rules never leave more than one byte waiting; were the room
     // ever full, the oldest byte would make way.
-    if (d.pushedBackCount == ConsoleDevice::PushBackRoom) {
-        for (int i = ConsoleDevice::PushBackRoom - 1; i > 0; --i) {
+    if (d.pushedBackCount == InputStream::PushBackRoom) {
+        for (int i = InputStream::PushBackRoom - 1; i > 0; --i) {
             d.pushedBack[i] = d.pushedBack[i - 1];
         }
         --d.pushedBackCount;
     }
     ++d.pushedBackCount;
-    d.pushedBack[ConsoleDevice::PushBackRoom - d.pushedBackCount] = byte;
+    d.pushedBack[InputStream::PushBackRoom - d.pushedBackCount] = byte;
 }
 
 std::size_t heldInputBytes() {
-    return static_cast<std::size_t>(device.unread.end - device.unread.first);
+    return static_cast<std::size_t>(console_device::stream.unread.end -
+                                    console_device::stream.unread.first);
 }
 
 void registerDialogueCleanUp() {
-    current().atexit(releaseDialogueState);
+    current().atexit(console_device::releaseDialogueState);
 }

@@ -1,6 +1,7 @@
 #include "dialogue/number.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <compare>
 #include <cstdint>
@@ -86,17 +87,27 @@ struct Digits {
     bool saturated = false;
 };
 
+// For each digit d, the largest magnitude that d may follow without passing
+// Cap: (Cap - d) / 10, worked out once.
+template <std::uint64_t Cap>
+constexpr std::array<std::uint64_t, 10> DigitRoom = [] {
+    std::array<std::uint64_t, 10> room{};
+    for (std::uint64_t d = 0; d < room.size(); ++d) room[d] = (Cap - d) / 10;
+    return room;
+}();
+
 // Optional white space, an optional sign, then decimal digits up to the
-// first other character; the magnitude stops growing at cap.
-Digits readDecimal(std::string_view text, std::uint64_t cap) {
+// first other character; the magnitude stops growing at Cap.
+template <std::uint64_t Cap>
+Digits readDecimal(std::string_view text) {
     Digits result;
     std::size_t i = 0;
     while (i < text.size() && isSpace(text[i])) ++i;
     if (i < text.size() && (text[i] == '+' || text[i] == '-')) result.negative = text[i++] == '-';
     for (; i < text.size() && isDigit(text[i]); ++i) {
         const auto d = static_cast<std::uint64_t>(text[i] - '0');
-        if (result.magnitude > (cap - d) / 10) {
-            result.magnitude = cap;
+        if (result.magnitude > DigitRoom<Cap>[d]) {
+            result.magnitude = Cap;
             result.saturated = true;
         } else {
             result.magnitude = result.magnitude * 10 + d;
@@ -108,13 +119,13 @@ Digits readDecimal(std::string_view text, std::uint64_t cap) {
 std::int32_t shortDecimal(std::string_view text) {
     // At most 11 characters: the exact value always fits, and its low 32 bits
     // are the result.
-    const Digits d = readDecimal(text, std::numeric_limits<std::uint64_t>::max());
+    const Digits d = readDecimal<std::numeric_limits<std::uint64_t>::max()>(text);
     return low32(d.negative ? 0 - d.magnitude : d.magnitude);
 }
 
 std::int32_t longDecimal(std::string_view text) {
     constexpr std::uint64_t largest = std::numeric_limits<std::int64_t>::max();
-    Digits d = readDecimal(text, largest + 1);
+    Digits d = readDecimal<largest + 1>(text);
     if (!d.negative && d.magnitude > largest) d.magnitude = largest;
     return low32(d.negative ? 0 - d.magnitude : d.magnitude);
 }

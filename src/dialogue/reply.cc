@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstring>
 
 #include "console/line_editor.h"
 #include "console/run_state.h"
@@ -42,6 +43,16 @@ bool isOrdinary(int c) {
     return c >= 0 && OrdinaryBytes[static_cast<std::size_t>(c)];
 }
 
+// The bytes that a text reply takes in runs: the ordinary ones and those
+// that a text item stores as they come (blanks, tabs, full stops), but byte 0,
+// which ends what the reply keeps.
+constexpr std::array<bool, 256> TextRunBytes = [] {
+    std::array<bool, 256> run = OrdinaryBytes;
+    run[0] = false;
+    for (const int c : {Blank, Tab, FullStop}) run[static_cast<std::size_t>(c)] = true;
+    return run;
+}();
+
 // The bytes of the current reply as one item reads them: a run of bytes at
 // hand (the rest of the reply line, or of what the input stream holds), taken
 // one by one without a call, and more from the input stream only when the run
@@ -69,13 +80,16 @@ public:
     /// The next byte of the reply (0 to 255), or EndOfInput.
     int nextByte() { return at_ != end_ ? *at_++ : more(); }
 
-    /// Copies the ordinary bytes at hand that come next into `into`, at most
-    /// room of them, and says how many: a run that asks for no more input.
-    int takeOrdinary(char* into, int room) {
-        const unsigned char* const start = at_;
-        const unsigned char* const stop = at_ + std::min<std::ptrdiff_t>(room, end_ - at_);
-        while (at_ != stop && OrdinaryBytes[*at_]) *into++ = static_cast<char>(*at_++);
-        return static_cast<int>(at_ - start);
+    /// The byte just read (one of runBytes) and the run of runBytes at hand
+    /// that follows it, at most room bytes in all, taken without asking for
+    /// more input.
+    std::string_view takeRun(const std::array<bool, 256>& runBytes, int room) {
+        const unsigned char* const start = at_ - 1;
+        const unsigned char* const stop = start + std::min<std::ptrdiff_t>(room, end_ - start);
+        const unsigned char* at = at_;
+        while (at != stop && runBytes[*at]) ++at;
+        at_ = at;
+        return {reinterpret_cast<const char*>(start), static_cast<std::size_t>(at_ - start)};
     }
 
     /// Gives back the byte just read. On the input stream it becomes a
@@ -126,6 +140,108 @@ void closeItem(ReplyBytes& bytes, int c) {
     }
 }
 
+// Where the bytes of an item go, and which of them are taken in runs. Item
+// keeps every byte in its own room, the ordinary ones in runs. A text reply
+// is copied straight into its string up to its first byte 0; its runs end
+// one byte short of the limit, so that the byte at the limit meets its rule.
+struct ItemBytes {
+    static constexpr const std::array<bool, 256>& Run = OrdinaryBytes;
+    static constexpr int RunShort = 0;
+
+    Item& item;
+
+    int length() const { return item.length; }
+    void add(char c) { item.bytes[static_cast<std::size_t>(item.length++)] = c; }
+    void add(std::string_view run) {
+        std::memcpy(item.bytes.data() + item.length, run.data(), run.size());
+        item.length += static_cast<int>(run.size());
+    }
+    void fraction() { item.fractionSeen = true; }
+};
+
+struct TextBytes {
+    static constexpr const std::array<bool, 256>& Run = TextRunBytes;
+    static constexpr int RunShort = 1;
+
+    std::string& text;
+    int count = 0;
+    bool ended = false;
+
+    int length() const { return count; }
+    void add(char c) {
+        ++count;
+        if (c == '\0') ended = true;
+        if (!ended) text += c;
+    }
+    // Byte 0 stands only at the start of a run.
+    void add(std::string_view run) {
+        count += static_cast<int>(run.size());
+        if (ended) return;
+        if (run.front() == '\0') {
+            ended = true;
+        } else {
+            text.append(run);
+        }
+    }
+    void fraction() {}
+};
+
+// One pass over the item's bytes, a case for each rule of the reply's syntax
+// in the order the rules apply; split up, the order would be lost.
+template <typename Bytes>
+void cutItem(ItemKind kind, Bytes& item) {  // NOLINT(readability-function-cognitive-complexity)
+    const bool text = kind == ItemKind::TextItem;
+    const int limit = text ? TextItemLimit : NumericItemLimit;
+    bool inQuotes = false;
+    ReplyBytes bytes;
+    int c = bytes.nextByte();
+    while (isBlankOrTab(c)) c = bytes.nextByte();
+    for (;;) {
+        if (c >= 0 && Bytes::Run[static_cast<std::size_t>(c)]) {
+            const int room = limit - item.length() - Bytes::RunShort;
+            if (room > 0) {
+                item.add(bytes.takeRun(Bytes::Run, room));
+                if (item.length() == limit) return;
+                c = bytes.nextByte();
+                continue;
+            }
+        }
+        if (isOrdinary(c)) {
+            item.add(static_cast<char>(c));
+            if (item.length() == limit) return;
+            c = bytes.nextByte();
+            continue;
+        }
+        if (c == EndOfInput) break;
+        if (c == LF) return;
+        if (c == CR) {
+            finishLineEnd(bytes);
+            return;
+        }
+        if (c == Comma && !inQuotes) return;
+        if (c == Quote && inQuotes) {
+            inQuotes = false;
+            c = bytes.nextByte();
+            if (text) break;
+            continue;
+        }
+        if (c == Quote && item.length() == 0) {
+            inQuotes = true;
+            c = bytes.nextByte();
+            continue;
+        }
+        if (isBlankOrTab(c) && !inQuotes && !text) break;
+        if (c == FullStop) item.fraction();
+        item.add(static_cast<char>(c));
+        if (item.length() == limit) {
+            if (isBlankOrTab(c)) break;
+            return;
+        }
+        c = bytes.nextByte();
+    }
+    closeItem(bytes, c);
+}
+
 }  // namespace
 
 bool beginReply() {
@@ -147,58 +263,16 @@ bool beginReply() {
     return true;
 }
 
-// One pass over the item's bytes, a case for each rule of the reply's syntax
-// in the order the rules apply; split up, the order would be lost.
-Item readItem(ItemKind kind) {  // NOLINT(readability-function-cognitive-complexity)
-    const bool text = kind == ItemKind::TextItem;
-    const int limit = text ? TextItemLimit : NumericItemLimit;
+Item readItem(ItemKind kind) {
     Item item;
-    bool inQuotes = false;
-    ReplyBytes bytes;
-    int c = bytes.nextByte();
-    while (isBlankOrTab(c)) c = bytes.nextByte();
-    for (;;) {
-        if (isOrdinary(c)) {
-            item.bytes[static_cast<std::size_t>(item.length++)] = static_cast<char>(c);
-            item.length += bytes.takeOrdinary(item.bytes.data() + item.length, limit - item.length);
-            if (item.length == limit) return item;
-            c = bytes.nextByte();
-            continue;
-        }
-        if (c == EndOfInput) break;
-        if (c == LF) return item;
-        if (c == CR) {
-            finishLineEnd(bytes);
-            return item;
-        }
-        if (c == Comma && !inQuotes) return item;
-        if (c == Quote && inQuotes) {
-            inQuotes = false;
-            c = bytes.nextByte();
-            if (text) break;
-            continue;
-        }
-        if (c == Quote && item.length == 0) {
-            inQuotes = true;
-            c = bytes.nextByte();
-            continue;
-        }
-        if (isBlankOrTab(c) && !inQuotes && !text) break;
-        if (c == FullStop) item.fractionSeen = true;
-        item.bytes[static_cast<std::size_t>(item.length++)] = static_cast<char>(c);
-        if (item.length == limit) {
-            if (isBlankOrTab(c)) break;
-            return item;
-        }
-        c = bytes.nextByte();
-    }
-    closeItem(bytes, c);
+    ItemBytes into{item};
+    cutItem(kind, into);
     return item;
 }
 
 bool readTextReply(std::string& destination) {
-    const Item item = readItem(ItemKind::TextItem);
-    const std::string_view text = item.text();
-    destination.assign(text.substr(0, text.find('\0')));
+    destination.clear();
+    TextBytes into{destination};
+    cutItem(ItemKind::TextItem, into);
     return true;
 }

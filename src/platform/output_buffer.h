@@ -4,7 +4,9 @@
 #include <cstddef>
 #include <cstring>
 #include <functional>
+#include <initializer_list>
 #include <memory>
+#include <string_view>
 #include <utility>
 
 namespace platform {
@@ -28,11 +30,46 @@ public:
     /// full. A piece that fits is one copy; only a full buffer leaves the line.
     void write(const char* bytes, std::size_t length) {
         if (length < Capacity - size) {
-            std::memcpy(gathered.get() + size, bytes, length);
+            copy(gathered.get() + size, bytes, length);
             size += length;
             return;
         }
         writeFilling(bytes, length);
+    }
+
+    /// Gathers the pieces one after another, then the line end CR LF: the
+    /// same bytes as a write of each.
+    void writeLine(std::initializer_list<std::string_view> pieces) {
+        std::size_t length = 0;
+        for (const std::string_view piece : pieces) length += piece.size();
+        if (length + 2 >= Capacity - size) {
+            for (const std::string_view piece : pieces) write(piece.data(), piece.size());
+            write("\r\n", 2);
+            return;
+        }
+        char* at = gathered.get() + size;
+        for (const std::string_view piece : pieces) {
+            copy(at, piece.data(), piece.size());
+            at += piece.size();
+        }
+        at[0] = '\r';
+        at[1] = '\n';
+        size += length + 2;
+    }
+
+    /// Gathers a text and then, when lineEnd is set, the line end CR LF: the
+    /// same bytes as the two writes of them, one copy where they fit.
+    void writeLine(const char* bytes, std::size_t length, bool lineEnd) {
+        if (length + 2 < Capacity - size) {
+            char* const at = gathered.get() + size;
+            copy(at, bytes, length);
+            at[length] = '\r';
+            at[length + 1] = '\n';
+            size += length + (lineEnd ? 2 : 0);
+            return;
+        }
+        write(bytes, length);
+        if (lineEnd) write("\r\n", 2);
     }
 
     /// Hands every gathered byte on, going on after a short write; a failed
@@ -42,6 +79,25 @@ public:
     bool empty() const { return size == 0; }
 
 private:
+    // Copies length bytes. The short pieces most writes are copied by a few
+    // moves of fixed size, overlapping where the length is between two of
+    // them, instead of a call.
+    static void copy(char* to, const char* from, std::size_t length) {
+        if (length > 16) {
+            std::memcpy(to, from, length);
+        } else if (length >= 8) {
+            std::memcpy(to, from, 8);
+            std::memcpy(to + length - 8, from + length - 8, 8);
+        } else if (length >= 4) {
+            std::memcpy(to, from, 4);
+            std::memcpy(to + length - 4, from + length - 4, 4);
+        } else if (length != 0) {
+            to[0] = from[0];
+            to[length / 2] = from[length / 2];
+            to[length - 1] = from[length - 1];
+        }
+    }
+
     void writeFilling(const char* bytes, std::size_t length);
 
     Sink sink;

@@ -44,6 +44,22 @@ TEST(OutputBuffer, GathersUntilFlushedAndKeepsTheOrder) {
     EXPECT_EQ(stream.writes, 1) << "nothing gathered, nothing written";
 }
 
+TEST(OutputBuffer, ALineIsItsTextThenCrLfWhereverTheBufferFills) {
+    // Lines that end just short of the room, on it and past it.
+    for (const std::size_t filled : {OutputBuffer::Capacity - 5, OutputBuffer::Capacity - 4,
+                                     OutputBuffer::Capacity - 3, OutputBuffer::Capacity - 1}) {
+        Stream stream;
+        OutputBuffer out(stream.sink());
+        const std::string start(filled, 'x');
+        out.write(start.data(), start.size());
+        out.writeLine("ab", 2, true);
+        out.writeLine("", 0, true);
+        out.writeLine("cd", 2, false);
+        out.flush();
+        EXPECT_EQ(stream.bytes, start + "ab\r\n\r\ncd") << filled;
+    }
+}
+
 TEST(OutputBuffer, AFullBufferIsHandedOnInOneWrite) {
     Stream stream;
     OutputBuffer out(stream.sink());

@@ -8,16 +8,12 @@
 
 namespace platform {
 
-namespace {
-Platform* installed = nullptr;
-}  // namespace
-
-Platform& current() {
-    return *installed;
-}
+namespace installed {
+Platform* platform = nullptr;
+}  // namespace installed
 
 void install(Platform& platform) {
-    installed = &platform;
+    installed::platform = &platform;
 }
 
 void setFloatingPointEnvironment() {

@@ -169,11 +169,30 @@ public:
     /// before anything may wait. Null where every write goes out at once; it
     /// does not change during the run.
     virtual OutputBuffer* gatheredOutput() { return nullptr; }
+
+    /// True once the layer has found that standard input is no console and
+    /// knows it cannot become one during the run: GetConsoleMode on the
+    /// input handle fails from then on, and this answers the same without a
+    /// call. False while the layer does not know, or its input is a console.
+    bool inputNeverConsole() const { return inputNeverConsole_; }
+
+protected:
+    /// For a layer whose standard input was found to be no console, for good.
+    void settleInputNeverConsole() { inputNeverConsole_ = true; }
+
+private:
+    bool inputNeverConsole_ = false;
 };
+
+namespace installed {
+extern Platform* platform;
+}  // namespace installed
 
 /// The platform of the run: the native one in the program, a simulated one in
 /// the tests.
-Platform& current();
+inline Platform& current() {
+    return *installed::platform;
+}
 void install(Platform& platform);
 
 /// The platform the program is built for.

@@ -98,6 +98,9 @@ public:
             *mode = input_.mode();
             return 1;
         }
+        // Whether standard input is a terminal is found once; a descriptor
+        // that was none never becomes one.
+        if (console == handleOf(in_)) settleInputNeverConsole();
         if (isOutput(console)) {
             *mode = 0x0003;  // ENABLE_PROCESSED_OUTPUT | ENABLE_WRAP_AT_EOL_OUTPUT
             return 1;

@@ -176,6 +176,7 @@ TEST_F(PosixConsoleTest, AnInputTerminalIsAConsoleInKeyModeUntilTheLayerIsDone) 
         DWORD mode = 0;
         ASSERT_TRUE(posix->GetConsoleMode(in, &mode));
         EXPECT_TRUE(mode & ENABLE_PROCESSED_INPUT);
+        EXPECT_FALSE(posix->inputNeverConsole());
         const termios keys = pty.settings();
         EXPECT_EQ(keys.c_lflag & (ICANON | ECHO | IEXTEN), 0u);
         EXPECT_NE(keys.c_lflag & ISIG, 0u);
@@ -543,6 +544,21 @@ TEST_F(PosixConsoleTest, EachStepOfTheDialogueIsOneWrite) {
 // Standard output that is no console is gathered, and everything written is
 // out before the program may wait: before a read of standard input that has
 // to ask the system, before a sleep, and at exit.
+TEST(PosixStreams, InputFoundToBeNoConsoleStaysNoneWithoutAsking) {
+    int input[2];
+    int output[2];
+    ASSERT_EQ(pipe(input), 0);
+    ASSERT_EQ(pipe(output), 0);
+    auto posix = createPosixPlatform(input[0], output[1]);
+    const HANDLE in = posix->GetStdHandle(STD_INPUT_HANDLE);
+    EXPECT_FALSE(posix->inputNeverConsole());  // not looked at yet
+    DWORD mode = 0;
+    EXPECT_FALSE(posix->GetConsoleMode(in, &mode));
+    EXPECT_TRUE(posix->inputNeverConsole());
+    EXPECT_FALSE(posix->GetConsoleMode(in, &mode));
+    for (const int fd : {input[0], input[1], output[0], output[1]}) close(fd);
+}
+
 TEST(PosixStreams, GatheredOutputIsOutBeforeEveryWait) {
     int input[2];
     int output[2];
