@@ -189,24 +189,24 @@ void clear(Recipe& recipe) {
 }  // namespace
 
 bool RecipeTable::recreate(std::int32_t upperBound) {
-    groups = {};
-    blocks = {};
-    storedOver = {};
-    lastId = -1;
-    inGroup = 0;
-    bound = upperBound;
+    groups_ = {};
+    blocks_ = {};
+    storedOver_ = {};
+    lastId_ = -1;
+    inGroup_ = 0;
+    bound_ = upperBound;
     return upperBound >= 0;
 }
 
 const char* RecipeTable::find(std::int32_t id) const {
-    if (groups.empty() || id < groups.front().firstId || id > lastId) return nullptr;
+    if (groups_.empty() || id < groups_.front().firstId || id > lastId_) return nullptr;
     const auto next =
-        std::upper_bound(groups.begin(), groups.end(), id,
+        std::upper_bound(groups_.begin(), groups_.end(), id,
                          [](std::int32_t i, const Group& g) { return i < g.firstId; });
     const Group& group = *(next - 1);
-    const std::vector<char>& block = blocks[group.block];
+    const std::vector<char>& block = blocks_[group.block];
     const char* at = block.data() + group.offset;
-    const char* const end = next != groups.end() && next->block == group.block
+    const char* const end = next != groups_.end() && next->block == group.block
                                 ? block.data() + next->offset
                                 : block.data() + block.size();
     // The recipes of the group, one after another: each one's number follows
@@ -232,9 +232,9 @@ Recipe RecipeTable::entry(std::int32_t id) const {
 }
 
 void RecipeTable::readEntry(std::int32_t id, Recipe& into) const {
-    if (!storedOver.empty()) {
-        const auto over = storedOver.find(id);
-        if (over != storedOver.end()) {
+    if (!storedOver_.empty()) {
+        const auto over = storedOver_.find(id);
+        if (over != storedOver_.end()) {
             into = over->second;
             return;
         }
@@ -253,9 +253,9 @@ void RecipeTable::readEntry(std::int32_t id, Recipe& into) const {
 }
 
 void RecipeTable::readFields(std::int32_t id, RecipeFields& fields) const {
-    if (!storedOver.empty()) {
-        const auto over = storedOver.find(id);
-        if (over != storedOver.end()) {
+    if (!storedOver_.empty()) {
+        const auto over = storedOver_.find(id);
+        if (over != storedOver_.end()) {
             handFields(over->second, fields);
             return;
         }
@@ -272,34 +272,34 @@ void RecipeTable::readFields(std::int32_t id, RecipeFields& fields) const {
 }
 
 void RecipeTable::store(std::int32_t id, const Recipe& recipe) {
-    if (id < 0 || id > bound) return;
-    if (id <= lastId) {
-        storedOver[id] = recipe;
+    if (id < 0 || id > bound_) return;
+    if (id <= lastId_) {
+        storedOver_[id] = recipe;
         return;
     }
     // A new recipe is what an entry without storage reads as.
     if (recipe.isNew()) return;
-    const auto skipped = static_cast<std::uint64_t>(std::int64_t{id} - lastId - 1);
+    const auto skipped = static_cast<std::uint64_t>(std::int64_t{id} - lastId_ - 1);
     Measure measure;
     packRecipe(measure, skipped, recipe);
-    bool newGroup = groups.empty() || inGroup == GroupSize ||
-                    blocks.back().size() - groups.back().offset >= GroupBytes;
-    if (blocks.empty() || blocks.back().capacity() - blocks.back().size() < measure.size) {
-        blocks.emplace_back().reserve(std::max(BlockSize, measure.size));
+    bool newGroup = groups_.empty() || inGroup_ == GroupSize ||
+                    blocks_.back().size() - groups_.back().offset >= GroupBytes;
+    if (blocks_.empty() || blocks_.back().capacity() - blocks_.back().size() < measure.size) {
+        blocks_.emplace_back().reserve(std::max(BlockSize, measure.size));
         newGroup = true;
     }
-    std::vector<char>& block = blocks.back();
+    std::vector<char>& block = blocks_.back();
     if (newGroup) {
-        groups.push_back(Group{id, static_cast<std::uint32_t>(blocks.size() - 1),
-                               static_cast<std::uint32_t>(block.size())});
-        inGroup = 0;
+        groups_.push_back(Group{id, static_cast<std::uint32_t>(blocks_.size() - 1),
+                                static_cast<std::uint32_t>(block.size())});
+        inGroup_ = 0;
     }
     const std::size_t offset = block.size();
     block.resize(offset + measure.size);
     Write write{block.data() + offset};
     packRecipe(write, skipped, recipe);
-    ++inGroup;
-    lastId = id;
+    ++inGroup_;
+    lastId_ = id;
 }
 
 DecimalText::DecimalText(std::int32_t value) {

@@ -59,9 +59,9 @@ public:
     /// upperBound; false, with no entries, when upperBound is negative.
     bool recreate(std::int32_t upperBound);
 
-    std::int32_t upperBound() const { return bound; }
+    std::int32_t upperBound() const { return bound_; }
     /// True for a recipe number the table can show: 1 to upperBound.
-    bool holds(std::int32_t id) const { return id >= 1 && id <= bound; }
+    bool holds(std::int32_t id) const { return id >= 1 && id <= bound_; }
     /// Entry id, 0 to upperBound, as it was stored; a new recipe otherwise.
     Recipe entry(std::int32_t id) const;
     /// entry, into a recipe whose storage is reused.
@@ -87,14 +87,14 @@ private:
     /// The packed recipe id in the run, or null when it has none.
     const char* find(std::int32_t id) const;
 
-    std::int32_t bound = -1;
-    std::int32_t lastId = -1;               // the highest number stored in the run
-    std::size_t inGroup = 0;                // recipes in the run's last group
-    std::deque<Group> groups;               // by rising firstId
-    std::vector<std::vector<char>> blocks;  // never reallocated once made
+    std::int32_t bound_ = -1;
+    std::int32_t lastId_ = -1;               // the highest number stored in the run
+    std::size_t inGroup_ = 0;                // recipes in the run's last group
+    std::deque<Group> groups_;               // by rising firstId
+    std::vector<std::vector<char>> blocks_;  // never reallocated once made
     /// Entries stored below the run's highest number: over one stored before,
     /// or out of order. The dialogue never makes one.
-    std::map<std::int32_t, Recipe> storedOver;
+    std::map<std::int32_t, Recipe> storedOver_;
 };
 
 /// The decimal text of an integer: a minus sign for negative numbers, no

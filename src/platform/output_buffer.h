@@ -24,14 +24,14 @@ public:
     static constexpr std::size_t Capacity = std::size_t{1} << 16;
 
     explicit OutputBuffer(Sink stream)
-        : sink(std::move(stream)), gathered(std::make_unique<char[]>(Capacity)) {}
+        : sink_(std::move(stream)), gathered_(std::make_unique<char[]>(Capacity)) {}
 
     /// Gathers the bytes, handing on what was gathered whenever the buffer is
     /// full. A piece that fits is one copy; only a full buffer leaves the line.
     void write(const char* bytes, std::size_t length) {
-        if (length < Capacity - size) {
-            copy(gathered.get() + size, bytes, length);
-            size += length;
+        if (length < Capacity - size_) {
+            copy(gathered_.get() + size_, bytes, length);
+            size_ += length;
             return;
         }
         writeFilling(bytes, length);
@@ -42,30 +42,30 @@ public:
     void writeLine(std::initializer_list<std::string_view> pieces) {
         std::size_t length = 0;
         for (const std::string_view piece : pieces) length += piece.size();
-        if (length + 2 >= Capacity - size) {
+        if (length + 2 >= Capacity - size_) {
             for (const std::string_view piece : pieces) write(piece.data(), piece.size());
             write("\r\n", 2);
             return;
         }
-        char* at = gathered.get() + size;
+        char* at = gathered_.get() + size_;
         for (const std::string_view piece : pieces) {
             copy(at, piece.data(), piece.size());
             at += piece.size();
         }
         at[0] = '\r';
         at[1] = '\n';
-        size += length + 2;
+        size_ += length + 2;
     }
 
     /// Gathers a text and then, when lineEnd is set, the line end CR LF: the
     /// same bytes as the two writes of them, one copy where they fit.
     void writeLine(const char* bytes, std::size_t length, bool lineEnd) {
-        if (length + 2 < Capacity - size) {
-            char* const at = gathered.get() + size;
+        if (length + 2 < Capacity - size_) {
+            char* const at = gathered_.get() + size_;
             copy(at, bytes, length);
             at[length] = '\r';
             at[length + 1] = '\n';
-            size += length + (lineEnd ? 2 : 0);
+            size_ += length + (lineEnd ? 2 : 0);
             return;
         }
         write(bytes, length);
@@ -76,7 +76,7 @@ public:
     /// write drops the bytes not yet written, as an unbuffered write would.
     void flush();
 
-    bool empty() const { return size == 0; }
+    bool empty() const { return size_ == 0; }
 
 private:
     // Copies length bytes. The short pieces most writes are copied by a few
@@ -100,9 +100,9 @@ private:
 
     void writeFilling(const char* bytes, std::size_t length);
 
-    Sink sink;
-    std::unique_ptr<char[]> gathered;
-    std::size_t size = 0;
+    Sink sink_;
+    std::unique_ptr<char[]> gathered_;
+    std::size_t size_ = 0;
 };
 
 }  // namespace platform

@@ -280,11 +280,11 @@ InputSpan SimulatedConsole::readSpan() {
     // A copy, so that a test may add input while a span is still in use.
     if (inputPosition >= standardInput.size()) return {};
     const std::size_t rest = standardInput.size() - inputPosition;
-    spanBytes.assign(standardInput, inputPosition,
-                     spanLimit != 0 ? std::min(rest, spanLimit) : rest);
-    inputPosition += spanBytes.size();
-    const auto* first = reinterpret_cast<const unsigned char*>(spanBytes.data());
-    return InputSpan{first, first + spanBytes.size()};
+    spanBytes_.assign(standardInput, inputPosition,
+                      spanLimit != 0 ? std::min(rest, spanLimit) : rest);
+    inputPosition += spanBytes_.size();
+    const auto* first = reinterpret_cast<const unsigned char*>(spanBytes_.data());
+    return InputSpan{first, first + spanBytes_.size()};
 }
 
 int SimulatedConsole::atexit(ExitAction action) {

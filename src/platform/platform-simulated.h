@@ -129,7 +129,7 @@ private:
                    const std::function<void(CHAR_INFO&)>& fill);
     bool inBuffer(int x, int y) const { return x >= 0 && y >= 0 && x < size.X && y < size.Y; }
 
-    std::string spanBytes;  // the span readSpan handed out last, a copy of its own
+    std::string spanBytes_;  // the span readSpan handed out last, a copy of its own
 };
 
 }  // namespace platform

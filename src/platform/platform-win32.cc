@@ -70,7 +70,7 @@ public:
             *written = count;
             return ok;
         }
-        buffer->write(static_cast<const char*>(bytes), length);
+        buffer_->write(static_cast<const char*>(bytes), length);
         *written = length;
         return 1;
     }
@@ -78,53 +78,53 @@ public:
     /// Before a read of count bytes of standard input: hands on what was
     /// gathered when the read may wait.
     void beforeRead(std::size_t count) {
-        if (!buffer || buffer->empty()) return;
-        if (input == Input::Disk) return;
-        if (input == Input::Pipe) {
+        if (!buffer_ || buffer_->empty()) return;
+        if (input_ == Input::Disk) return;
+        if (input_ == Input::Pipe) {
             // Bytes the pipe held at the last look come without a wait (the
             // runtime's own buffer may hold more).
-            if (knownWaiting >= count) {
-                knownWaiting -= count;
+            if (knownWaiting_ >= count) {
+                knownWaiting_ -= count;
                 return;
             }
             ::DWORD waiting = 0;
             if (::PeekNamedPipe(::GetStdHandle(STD_INPUT_HANDLE), nullptr, 0, nullptr, &waiting,
                                 nullptr) &&
                 waiting >= count) {
-                knownWaiting = waiting - count;
+                knownWaiting_ = waiting - count;
                 return;
             }
-            knownWaiting = 0;
+            knownWaiting_ = 0;
         }
-        buffer->flush();
+        buffer_->flush();
     }
 
     /// The gathering of standard output, where there is one.
-    OutputBuffer* gathered() { return gathering() ? &*buffer : nullptr; }
+    OutputBuffer* gathered() { return gathering() ? &*buffer_ : nullptr; }
 
     /// Hands on what was gathered: before a sleep, a console call, or exit.
     void flush() {
-        if (buffer) buffer->flush();
+        if (buffer_) buffer_->flush();
     }
 
 private:
     enum class Input { Disk, Pipe, Other };
 
     bool gathering() {
-        if (!decided) {
-            decided = true;
+        if (!decided_) {
+            decided_ = true;
             const HANDLE out = ::GetStdHandle(STD_OUTPUT_HANDLE);
             ::DWORD mode = 0;
             const ::DWORD type = ::GetFileType(::GetStdHandle(STD_INPUT_HANDLE));
-            input = type == FILE_TYPE_DISK   ? Input::Disk
-                    : type == FILE_TYPE_PIPE ? Input::Pipe
-                                             : Input::Other;
+            input_ = type == FILE_TYPE_DISK   ? Input::Disk
+                     : type == FILE_TYPE_PIPE ? Input::Pipe
+                                              : Input::Other;
             // Console input is only ever awaited in sleeps, which flush.
             ::DWORD inputMode = 0;
             const bool consoleInput =
                 ::GetConsoleMode(::GetStdHandle(STD_INPUT_HANDLE), &inputMode) != 0;
-            if (!::GetConsoleMode(out, &mode) && (input != Input::Other || consoleInput)) {
-                buffer.emplace([out](const char* bytes, std::size_t length, std::size_t* written) {
+            if (!::GetConsoleMode(out, &mode) && (input_ != Input::Other || consoleInput)) {
+                buffer_.emplace([out](const char* bytes, std::size_t length, std::size_t* written) {
                     ::DWORD count = 0;
                     const BOOL ok =
                         ::WriteFile(out, bytes, static_cast<::DWORD>(length), &count, nullptr);
@@ -133,13 +133,13 @@ private:
                 });
             }
         }
-        return buffer.has_value();
+        return buffer_.has_value();
     }
 
-    bool decided = false;
-    Input input = Input::Other;
-    std::size_t knownWaiting = 0;
-    std::optional<OutputBuffer> buffer;
+    bool decided_ = false;
+    Input input_ = Input::Other;
+    std::size_t knownWaiting_ = 0;
+    std::optional<OutputBuffer> buffer_;
 };
 
 class WindowsPlatform final : public Platform {
@@ -196,7 +196,7 @@ public:
     }
     BOOL PeekConsoleInputA(HANDLE input, INPUT_RECORD* records, DWORD length,
                            DWORD* count) override {
-        standardOutput.flush();
+        standardOutput_.flush();
         ::DWORD n = 0;
         const BOOL ok = ::PeekConsoleInputA(input, as<::INPUT_RECORD>(records), length, &n);
         *count = n;
@@ -204,7 +204,7 @@ public:
     }
     BOOL ReadConsoleInputA(HANDLE input, INPUT_RECORD* records, DWORD length,
                            DWORD* count) override {
-        standardOutput.flush();
+        standardOutput_.flush();
         ::DWORD n = 0;
         const BOOL ok = ::ReadConsoleInputA(input, as<::INPUT_RECORD>(records), length, &n);
         *count = n;
@@ -215,14 +215,14 @@ public:
     }
 
     BOOL WriteFile(HANDLE file, const void* bytes, DWORD length, DWORD* written) override {
-        return standardOutput.write(file, bytes, length, written);
+        return standardOutput_.write(file, bytes, length, written);
     }
     void Sleep(DWORD milliseconds) override {
-        standardOutput.flush();
+        standardOutput_.flush();
         ::Sleep(milliseconds);
     }
     BOOL Beep(DWORD frequency, DWORD duration) override {
-        standardOutput.flush();
+        standardOutput_.flush();
         return ::Beep(frequency, duration);
     }
     UINT MapVirtualKeyA(UINT code, UINT mapType) override {
@@ -230,28 +230,28 @@ public:
     }
 
     std::size_t fread(void* buffer, std::size_t size, std::size_t count) override {
-        standardOutput.beforeRead(size * count);
+        standardOutput_.beforeRead(size * count);
         return std::fread(buffer, size, count, stdin);
     }
     InputSpan readSpan() override {
         // The runtime's stream shows no view of its buffer; a byte at a time
         // leaves its text mode doing exactly what it does.
-        if (fread(&spanByte, 1, 1) != 1) return {};
-        return InputSpan{&spanByte, &spanByte + 1};
+        if (fread(&spanByte_, 1, 1) != 1) return {};
+        return InputSpan{&spanByte_, &spanByte_ + 1};
     }
     int atexit(ExitAction action) override { return std::atexit(action); }
     [[noreturn]] void exit(int status) override {
-        standardOutput.flush();
+        standardOutput_.flush();
         // Only ever on the main thread: the control handler's thread only
         // queues a key.
         std::exit(status);  // NOLINT(concurrency-mt-unsafe)
     }
 
-    OutputBuffer* gatheredOutput() override { return standardOutput.gathered(); }
+    OutputBuffer* gatheredOutput() override { return standardOutput_.gathered(); }
 
 private:
-    StandardOutput standardOutput;
-    unsigned char spanByte = 0;
+    StandardOutput standardOutput_;
+    unsigned char spanByte_ = 0;
 };
 
 }  // namespace
