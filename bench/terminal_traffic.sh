@@ -81,32 +81,28 @@ report "a character typed at the end of a reply" "$before" "$(counts)" "$keys"
 for ((k = 0; k < keys; ++k)); do send BSpace; done
 wait_bottom "$q_view" "?"
 
+# step NAME REPLY FIRST: KEYS times, Enter on the typed REPLY, counted until the screen ends with
+# the line FIRST, the question and its marker; then REPLY typed again, not counted.
+step() {
+    local name=$1 reply=$2 first=$3 total="0 0 0 0" before after
+    for ((k = 0; k < keys; ++k)); do
+        before=$(counts)
+        send Enter
+        wait_bottom "$first" "$q_view" "?"
+        after=$(counts)
+        total=$(add "$total" "$before" "$after")
+        send -l "$reply"
+        wait_bottom "$q_view" "? $reply"
+    done
+    report "$name" "0 0 0 0" "$total" "$keys"
+}
+
 # A number no recipe has: the question comes again.
 send -l 5
 wait_bottom "$q_view" "? 5"
-total="0 0 0 0"
-for ((k = 0; k < keys; ++k)); do
-    before=$(counts)
-    send Enter
-    wait_bottom "? 5" "$q_view" "?"
-    after=$(counts)
-    total=$(add "$total" "$before" "$after")
-    send -l 5
-    wait_bottom "$q_view" "? 5"
-done
-report "the reply's line end, the question and its marker" "0 0 0 0" "$total" "$keys"
+step "the reply's line end, the question and its marker" 5 "? 5"
 
 send BSpace
 send -l 1
 wait_bottom "$q_view" "? 1"
-total="0 0 0 0"
-for ((k = 0; k < keys; ++k)); do
-    before=$(counts)
-    send Enter
-    wait_bottom "$(printf '%064d' 0 | tr 0 -)" "$q_view" "?"
-    after=$(counts)
-    total=$(add "$total" "$before" "$after")
-    send -l 1
-    wait_bottom "$q_view" "? 1"
-done
-report "a card (9 rows), the question and its marker" "0 0 0 0" "$total" "$keys"
+step "a card (9 rows), the question and its marker" 1 "$(printf '%064d' 0 | tr 0 -)"
