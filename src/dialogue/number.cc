@@ -90,11 +90,14 @@ struct Digits {
 // For each digit d, the largest magnitude that d may follow without passing
 // Cap: (Cap - d) / 10, worked out once.
 template <std::uint64_t Cap>
-constexpr std::array<std::uint64_t, 10> DigitRoom = [] {
+constexpr std::array<std::uint64_t, 10> digitRoom() {
     std::array<std::uint64_t, 10> room{};
     for (std::uint64_t d = 0; d < room.size(); ++d) room[d] = (Cap - d) / 10;
     return room;
-}();
+}
+
+template <std::uint64_t Cap>
+constexpr std::array<std::uint64_t, 10> DigitRoom = digitRoom<Cap>();
 
 // Optional white space, an optional sign, then decimal digits up to the
 // first other character; the magnitude stops growing at Cap.
