@@ -136,6 +136,36 @@ TEST_F(RecipeBookDialogue, EndOfInputGivesEmptyRepliesAndEndsInTheViewer) {
                                           AskIngredients + AskInstructions + AskId);
 }
 
+// The gathered stream route prints exactly what the write-per-piece route
+// prints, for dialogues that reach every kind of line: cards with and without
+// ingredients, the cap, numbers that give a byte back, quoted texts, the end
+// of input, and a number without a recipe.
+TEST(RecipeBookStreams, TheGatheredRoutePrintsWhatTheWriteRoutePrints) {
+    const std::vector<std::string> sessions = {
+        "1\nSoup\n2\nWater\n3\ncups\nSalt\n1\npinch\nBoil.\n1\n7\n0\n",
+        "2\n\"Smith, John\",0,Stir.\nTea\n31\n" + std::string(std::size_t{31} * 6, ',') +
+            "\n2\n1\n2\n0\n",
+        "1\nA\n1\nb\n5 789\nc\n1\n-3\n&HFF\n1.5e3\n0\n",
+        "3\nOnly one\n",
+    };
+    for (const std::string& input : sessions) {
+        std::string outputs[2];
+        for (const bool gathers : {false, true}) {
+            platform::SimulatedConsole console;
+            console.standardInput = input;
+            console.gathers = gathers;
+            console.recordCalls = false;
+            platform::install(console);
+            resetProgramState();
+            runRecipeBook();
+            console.flushGathered();
+            outputs[gathers ? 1 : 0] = console.standardOutput;
+        }
+        EXPECT_EQ(outputs[1], outputs[0]) << shown(input);
+        EXPECT_NE(outputs[0].find(AskId), std::string::npos) << shown(input);
+    }
+}
+
 TEST(RecipeTable, HoldsEveryBoundWithoutRoomForUnenteredRecipes) {
     RecipeTable table;
     ASSERT_TRUE(table.recreate(std::numeric_limits<std::int32_t>::max()));

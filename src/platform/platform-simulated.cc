@@ -293,8 +293,23 @@ int SimulatedConsole::atexit(ExitAction action) {
     return 0;
 }
 
+OutputBuffer* SimulatedConsole::gatheredOutput() {
+    if (!gathers || outputIsConsole) return nullptr;
+    if (!gathered_.buffer) {
+        gathered_.buffer = std::make_unique<OutputBuffer>(
+            [this](const char* bytes, std::size_t length, std::size_t* written) {
+                DWORD taken = 0;
+                const BOOL ok = WriteFile(outputHandle, bytes, static_cast<DWORD>(length), &taken);
+                *written = taken;
+                return ok != 0;
+            });
+    }
+    return gathered_.buffer.get();
+}
+
 void SimulatedConsole::exit(int status) {
     record("exit");
+    flushGathered();
     exitStatus = status;
     while (!exitActions.empty()) {
         const ExitAction action = exitActions.back();

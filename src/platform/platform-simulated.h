@@ -7,9 +7,11 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/output_buffer.h"
 #include "platform/platform.h"
 
 namespace platform {
@@ -45,6 +47,13 @@ public:
     bool writesFail = false;
     DWORD writeLimit = 0;  ///< most bytes one WriteFile takes; 0 for no limit
     int emptyWrites = 0;   ///< this many WriteFile calls report success and take nothing
+    /// Standard output is gathered, as the native layers gather a stream, and
+    /// handed on by WriteFile at exit, or when a test calls flushGathered.
+    bool gathers = false;
+    // Not const: it hands the gathered bytes on to standardOutput.
+    void flushGathered() {  // NOLINT(readability-make-member-function-const)
+        if (gathered_.buffer) gathered_.buffer->flush();
+    }
 
     // The console's screen buffer.
     COORD size{};
@@ -113,6 +122,7 @@ public:
     UINT MapVirtualKeyA(UINT code, UINT mapType) override;
     std::size_t fread(void* buffer, std::size_t itemSize, std::size_t count) override;
     InputSpan readSpan() override;
+    OutputBuffer* gatheredOutput() override;
     int atexit(ExitAction action) override;
     [[noreturn]] void exit(int status) override;
 
@@ -129,6 +139,19 @@ private:
                    const std::function<void(CHAR_INFO&)>& fill);
     bool inBuffer(int x, int y) const { return x >= 0 && y >= 0 && x < size.X && y < size.Y; }
 
+    // The gathering of standard output, set up at its first use; a copy of
+    // the console starts without one, so that its bytes go to its own output.
+    struct Gathering {
+        std::unique_ptr<OutputBuffer> buffer;
+        Gathering() = default;
+        Gathering(const Gathering& /*other*/) {}
+        Gathering& operator=(const Gathering& other) {
+            if (this != &other) buffer.reset();
+            return *this;
+        }
+        ~Gathering() = default;
+    };
+    Gathering gathered_;
     std::string spanBytes_;  // the span readSpan handed out last, a copy of its own
 };
 
