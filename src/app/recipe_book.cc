@@ -31,6 +31,11 @@ std::uint64_t zigZag(std::int32_t value) {
     return (bits << 1) ^ (value < 0 ? 0xFFFFFFFFu : 0u);
 }
 
+std::int32_t unZigZag(std::uint64_t value) {
+    const auto bits = static_cast<std::uint32_t>(value);
+    return static_cast<std::int32_t>((bits >> 1) ^ (0u - (bits & 1)));
+}
+
 std::size_t usualIngredients(std::int32_t count) {
     return count > 0 ? static_cast<std::size_t>(count) : 0;
 }
@@ -96,10 +101,7 @@ struct Unpacker {
             if ((byte & 0x80) == 0) return value;
         }
     }
-    std::int32_t signedNumber() {
-        const auto bits = static_cast<std::uint32_t>(number());
-        return static_cast<std::int32_t>((bits >> 1) ^ (0u - (bits & 1)));
-    }
+    std::int32_t signedNumber() { return unZigZag(number()); }
     std::string_view text() {
         const auto length = static_cast<std::size_t>(number());
         const std::string_view value(at, length);
@@ -117,8 +119,7 @@ struct Head {
 
 Head unpackHead(Unpacker& in) {
     const std::uint64_t head = in.number();
-    const auto bits = static_cast<std::uint32_t>(head >> 2);
-    Head h{static_cast<std::int32_t>((bits >> 1) ^ (0u - (bits & 1))), 0, 0};
+    Head h{unZigZag(head >> 2), 0, 0};
     h.skipped = (head & 1) != 0 ? in.number() : 0;
     h.ingredients = (head & 2) != 0 ? static_cast<std::size_t>(in.number())
                                     : usualIngredients(h.ingredientCount);
