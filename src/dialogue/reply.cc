@@ -173,15 +173,10 @@ struct TextBytes {
         if (c == '\0') ended = true;
         if (!ended) text += c;
     }
-    // Byte 0 stands only at the start of a run.
+    // A run holds no byte 0 (TextRunBytes leaves it out).
     void add(std::string_view run) {
         count += static_cast<int>(run.size());
-        if (ended) return;
-        if (run.front() == '\0') {
-            ended = true;
-        } else {
-            text.append(run);
-        }
+        if (!ended) text.append(run);
     }
     void fraction() {}
 };
