@@ -183,11 +183,8 @@ void TerminalOutput::writeText(std::string_view bytes) {
     // console cursor stays.
     const bool moved = bytes.find_first_not_of('\a') != std::string_view::npos;
     if (moved && screen_) screen_->cursorLost();
-    if (!screen_) {
-        // Before the screen is set up nothing else gathers: out at once.
-        writeAll(gathered_);
-        gathered_.clear();
-    }
+    // Before the screen is set up nothing else gathers: out at once.
+    if (!screen_) writeGathered();
 }
 
 TerminalOutput::Drawing::Drawing(TerminalOutput& o) : output(o) {

@@ -56,8 +56,9 @@ public:
 
     /// The terminal's new size: the buffer takes its width, the cells kept
     /// on the left, and keeps its rows (gaining rows when the terminal is
-    /// taller); the cursor moves into the buffer, and what the program drew
-    /// is drawn again.
+    /// taller); a cursor right of a narrower buffer stays there, so that the
+    /// next text goes on at the next row; what the program drew is drawn
+    /// again.
     void resize(int columns, int rows, std::string& out);
 
     /// Draws again every row the program drew that the terminal shows, for a
