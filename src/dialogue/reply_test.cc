@@ -164,6 +164,54 @@ TEST_F(ReplyTest, StreamAnswersQuestionsInTurn) {
     }
 }
 
+// The readers the dialogue asks with, readTextReply and readIntegerReply,
+// at the item limits: a text whose last stored byte is a blank still has the
+// blanks and the comma after it consumed, and every answer after it is read.
+TEST_F(ReplyTest, TheDialoguesReadersMeetTheLimitsAsTheItemsDo) {
+    struct Answer {
+        bool text;
+        std::string item;  // a text reply's item, or a numeric one's digits
+    };
+    struct LimitCase {
+        std::string input;
+        std::vector<Answer> answers;
+    };
+    const std::string x4095(4095, 'x');
+    const std::vector<LimitCase> cases = {
+        {x4095 + " ,next\r\n7\r\n", {{true, x4095 + " "}, {true, "next"}, {false, "7"}}},
+        {x4095 + "   ,y\r\n8\r\n", {{true, x4095 + " "}, {true, "y"}, {false, "8"}}},
+        {x4095 + "\t,y\r\n", {{true, x4095 + "\t"}, {true, "y"}}},
+        {x4095 + " z\r\n9\r\n", {{true, x4095 + " "}, {true, ""}, {false, "9"}}},
+        {x4095 + "x,y\r\n", {{true, x4095 + "x"}, {true, ""}, {true, "y"}}},
+        {std::string(5000, 'x') + "\r\n3\r\n",
+         {{true, std::string(4096, 'x')}, {true, std::string(904, 'x')}, {false, "3"}}},
+        {"\"" + digits(21) + "  ,7\r\n", {{false, digits(21)}, {false, "7"}}},
+    };
+    for (const std::size_t span : {0u, 1u, 3u, 4095u, 4096u}) {
+        for (const LimitCase& row : cases) {
+            SCOPED_TRACE("input of " + std::to_string(row.input.size()) + " bytes in spans of " +
+                         std::to_string(span));
+            feed(row.input, false);
+            console.spanLimit = span;
+            for (std::size_t i = 0; i < row.answers.size(); ++i) {
+                SCOPED_TRACE("question " + std::to_string(i + 1));
+                const Answer& expected = row.answers[i];
+                printText("Question", true);
+                EXPECT_TRUE(beginReply());
+                if (expected.text) {
+                    std::string text = "old";
+                    EXPECT_TRUE(readTextReply(text));
+                    EXPECT_EQ(text, expected.item);
+                } else {
+                    std::int32_t number = -1;
+                    EXPECT_TRUE(readIntegerReply(number));
+                    EXPECT_EQ(number, itemToInteger(expected.item, false));
+                }
+            }
+        }
+    }
+}
+
 TEST_F(ReplyTest, InputThatArrivesAfterAnEndIsRead) {
     feed("12\n", false);
     auto ask = [] {
