@@ -324,6 +324,41 @@ TEST_F(ScreenWriter, AnOwedRowWithRowsBelowMovesTheWindowByOneRow) {
     EXPECT_EQ(calls("ScrollConsoleScreenBufferA"), 0);
 }
 
+// The window already at the buffer's end: one write of two lines scrolls the
+// whole buffer by a row at each line end, and the window, the view and the
+// cursor stay on the buffer's last rows, where the next text goes on.
+TEST_F(ScreenWriter, AtTheBuffersEndOneWriteOfTwoLineEndsScrollsTheBufferTwice) {
+    useConsole(80, 30, 25);
+    console.window.Top = 5;
+    console.window.Bottom = 29;
+    markRows(0, 28);
+    placeCursor(0, 29);
+    write("n0\r\nn1\r\n");
+    EXPECT_EQ(console.window.Top, 5);
+    EXPECT_EQ(console.window.Bottom, 29);
+    EXPECT_EQ(windowRect().top, 5);
+    EXPECT_EQ(viewRows().top, 1);
+    EXPECT_EQ(viewRows().bottom, 25);
+    EXPECT_EQ(console.rowText(0), "r2");
+    EXPECT_EQ(console.rowText(26), "r28");
+    EXPECT_EQ(console.rowText(27), "n0");
+    EXPECT_EQ(console.rowText(28), "n1");
+    EXPECT_EQ(console.rowText(29), "");
+    EXPECT_EQ(cursor(), Cell(0, 29));
+    write("n2");
+    EXPECT_EQ(console.rowText(28), "n1");
+    EXPECT_EQ(console.rowText(29), "n2");
+    EXPECT_EQ(cursor(), Cell(2, 29));
+    // Two line ends with nothing between them scroll two rows at once.
+    write("\r\n\r\n");
+    EXPECT_EQ(console.window.Top, 5);
+    EXPECT_EQ(console.rowText(25), "n0");
+    EXPECT_EQ(console.rowText(27), "n2");
+    EXPECT_EQ(console.rowText(28), "");
+    EXPECT_EQ(console.rowText(29), "");
+    EXPECT_EQ(cursor(), Cell(0, 29));
+}
+
 TEST_F(ScreenWriter, ScrollingTheWholeBufferLosesItsTopRowsAndBlanksTheRest) {
     for (const int count : {1, 12, 13, 15, 24, 25, 60}) {
         SCOPED_TRACE(testing::Message() << count << " rows");
