@@ -80,6 +80,7 @@ std::string textOf(KeyCode key) {
 int main() {
     const HANDLE input = ::GetStdHandle(STD_INPUT_HANDLE);
     std::vector<INPUT_RECORD> records;
+    records.reserve(2 * Cases.size());
     for (const Case& c : Cases) {
         records.push_back(keyRecord(c, true));
         records.push_back(keyRecord(c, false));
@@ -105,12 +106,12 @@ int main() {
     }
 
     std::vector<std::string> expected;
+    expected.reserve(Cases.size());
     for (const Case& c : Cases) expected.push_back(textOf(c.key));
     if (taken == expected) return 0;
     std::fprintf(stderr, "the keys, in order: expected, then taken\n");
-    for (std::size_t i = 0; i < Cases.size() || i < taken.size(); ++i) {
-        std::fprintf(stderr, "%-22s %-8s %s\n", i < Cases.size() ? Cases[i].name : "",
-                     i < Cases.size() ? hexText(expected[i]).c_str() : "",
+    for (std::size_t i = 0; i < Cases.size(); ++i) {
+        std::fprintf(stderr, "%-22s %-8s %s\n", Cases[i].name, hexText(expected[i]).c_str(),
                      i < taken.size() ? hexText(taken[i]).c_str() : "no key");
     }
     return 1;
