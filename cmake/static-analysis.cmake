@@ -2,9 +2,10 @@
 # any finding, and when its tool is missing.
 #
 #   tidy      clang-tidy, with the checks of .clang-tidy, over this build's compile commands.
-#             The MinGW cross build checks the one source that only it compiles, the Windows
-#             platform layer, parsed for the Windows target with the cross compiler's C++
-#             library headers; every other source is the native build's too.
+#             The MinGW cross build checks the sources that only it compiles, the Windows
+#             platform layer and the check programs of tests/windows, parsed for the Windows
+#             target with the cross compiler's C++ library headers; every other source is the
+#             native build's too.
 #   cppcheck  cppcheck over src/, tests/ and bench/, the same in every build.
 
 set(RECIPE_BOOK_ANALYSIS_JOBS 2 CACHE STRING "How many files the tidy target checks at once")
@@ -16,7 +17,7 @@ if(RECIPE_BOOK_RUN_CLANG_TIDY AND RECIPE_BOOK_CLANG_TIDY)
                 -j ${RECIPE_BOOK_ANALYSIS_JOBS})
   set(tidy_files "")
   if(MINGW)
-    set(tidy_files "src/platform/platform-win32\\.cc$")
+    set(tidy_files "src/platform/platform-win32\\.cc$" "tests/windows/")
     list(APPEND tidy_args "-extra-arg=--target=${CMAKE_SYSTEM_PROCESSOR}-w64-mingw32")
     # clang brings its own compiler headers and finds the MinGW C headers itself, but not the
     # cross compiler's C++ library; its directories in the compiler's search order.

@@ -4,6 +4,7 @@
 #include <array>
 #include <bit>
 #include <compare>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 
@@ -92,7 +93,7 @@ struct Digits {
 template <std::uint64_t Cap>
 constexpr std::array<std::uint64_t, 10> digitRoom() {
     std::array<std::uint64_t, 10> room{};
-    for (std::uint64_t d = 0; d < room.size(); ++d) room[d] = (Cap - d) / 10;
+    for (std::size_t d = 0; d < room.size(); ++d) room[d] = (Cap - d) / 10;
     return room;
 }
 
@@ -108,7 +109,7 @@ Digits readDecimal(std::string_view text) {
     while (i < text.size() && isSpace(text[i])) ++i;
     if (i < text.size() && (text[i] == '+' || text[i] == '-')) result.negative = text[i++] == '-';
     for (; i < text.size() && isDigit(text[i]); ++i) {
-        const auto d = static_cast<std::uint64_t>(text[i] - '0');
+        const auto d = static_cast<std::size_t>(text[i] - '0');
         if (result.magnitude > DigitRoom<Cap>[d]) {
             result.magnitude = Cap;
             result.saturated = true;

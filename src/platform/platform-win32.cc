@@ -7,10 +7,12 @@
 #include "platform/platform.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
+#include <span>
 
 #include <windows.h>
 
@@ -53,6 +55,31 @@ const Theirs* as(const Ours* ours) {
 
 ::COORD as(COORD c) {
     return ::COORD{c.X, c.Y};
+}
+
+// Key events read from the console with the scan code that the key
+// translation looks keys up by: some console hosts deliver key events with
+// none (scan code 0), which get the scan code of their virtual-key code.
+void giveScanCodes(INPUT_RECORD* records, ::DWORD count) {
+    for (INPUT_RECORD& record : std::span(records, count)) {
+        if (record.EventType != KEY_EVENT) continue;
+        KEY_EVENT_RECORD& key = record.Event.KeyEvent;
+        if (key.wVirtualScanCode == 0) {
+            key.wVirtualScanCode =
+                static_cast<WORD>(::MapVirtualKeyA(key.wVirtualKeyCode, MAPVK_VK_TO_VSC));
+        }
+    }
+}
+
+// The console control handler the program installed, which the system calls
+// through forwardControlEvent: a function of the system's own type, whose
+// calling convention (stdcall on 32-bit x86) the layer's handler type does
+// not carry.
+std::atomic<PHANDLER_ROUTINE> installedHandler{nullptr};
+
+BOOL WINAPI forwardControlEvent(::DWORD ctrlType) {
+    const PHANDLER_ROUTINE handler = installedHandler.load();
+    return handler != nullptr ? handler(ctrlType) : 0;
 }
 
 // Standard output, when it is no console, gathered into large writes; only
@@ -199,6 +226,7 @@ public:
         standardOutput_.flush();
         ::DWORD n = 0;
         const BOOL ok = ::PeekConsoleInputA(input, as<::INPUT_RECORD>(records), length, &n);
+        if (ok) giveScanCodes(records, n);
         *count = n;
         return ok;
     }
@@ -207,11 +235,25 @@ public:
         standardOutput_.flush();
         ::DWORD n = 0;
         const BOOL ok = ::ReadConsoleInputA(input, as<::INPUT_RECORD>(records), length, &n);
+        if (ok) giveScanCodes(records, n);
         *count = n;
         return ok;
     }
+    /// One handler at a time: adding a second one, or removing one that is
+    /// not installed, fails, and so does a null handler.
     BOOL SetConsoleCtrlHandler(PHANDLER_ROUTINE handler, BOOL add) override {
-        return ::SetConsoleCtrlHandler(reinterpret_cast<::PHANDLER_ROUTINE>(handler), add);
+        if (handler == nullptr) return 0;
+        if (add) {
+            PHANDLER_ROUTINE none = nullptr;
+            if (!installedHandler.compare_exchange_strong(none, handler)) return 0;
+            if (::SetConsoleCtrlHandler(forwardControlEvent, TRUE)) return 1;
+            installedHandler.store(nullptr);
+            return 0;
+        }
+        if (installedHandler.load() != handler) return 0;
+        if (!::SetConsoleCtrlHandler(forwardControlEvent, FALSE)) return 0;
+        installedHandler.store(nullptr);
+        return 1;
     }
 
     BOOL WriteFile(HANDLE file, const void* bytes, DWORD length, DWORD* written) override {

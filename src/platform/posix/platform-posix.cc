@@ -15,6 +15,11 @@
 #include <langinfo.h>
 // NOLINTNEXTLINE(modernize-deprecated-headers): newlocale and locale_t are POSIX's, not <clocale>'s
 #include <locale.h>
+#if __has_include(<xlocale.h>)
+// Where newlocale and nl_langinfo_l have a header of their own (macOS), after
+// the headers whose functions it extends.
+#include <xlocale.h>
+#endif
 #include <unistd.h>
 
 #include "platform/output_buffer.h"

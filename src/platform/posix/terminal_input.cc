@@ -92,10 +92,10 @@ DWORD TerminalInput::read(INPUT_RECORD* records, DWORD length) {
         }
         readable = pump(timeout);
     }
-    const DWORD count = static_cast<DWORD>(std::min<std::size_t>(length, waiting.size()));
+    const auto count = static_cast<std::ptrdiff_t>(std::min<std::size_t>(length, waiting.size()));
     std::copy_n(waiting.begin(), count, records);
     waiting.erase(waiting.begin(), waiting.begin() + count);
-    return count;
+    return static_cast<DWORD>(count);
 }
 
 std::optional<COORD> TerminalInput::awaitCursorReport(KeyDecoder::Time deadline) {

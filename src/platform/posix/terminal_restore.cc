@@ -1,3 +1,13 @@
+// The crash restore runs on a stack of its own (sigaltstack, SA_ONSTACK):
+// POSIX's X/Open System Interfaces, which a system need show only when asked.
+// Asked for here alone: elsewhere the layer uses what the system shows by
+// default, where some systems show more than such a request would (the
+// window size signal and its ioctl).
+#ifndef _XOPEN_SOURCE
+// NOLINTNEXTLINE(bugprone-reserved-identifier): POSIX's feature test macro, the program's to set
+#define _XOPEN_SOURCE 700
+#endif
+
 #include "platform/posix/terminal_restore.h"
 
 #include <array>

@@ -165,6 +165,15 @@ scenario_typed_ctrl_c() {
     console_expect_screen "$screens/$after_end"
 }
 
+# A check program instead of the recipe book: it runs in the pane's console, ends with status 0
+# when it finds nothing wrong, and says what it found on its standard error.
+scenario_self_check() {
+    console_start 80 25 keyboard
+    console_wait_exit
+    [ "$console_status" = 0 ] ||
+        fail "the check ended with status $console_status: $(cat "$console_work/stderr.log")"
+}
+
 # The native program only: what wine's console cannot show, and the terminal handed back.
 
 # Esc clears the reply typed so far (wine cannot deliver Esc from a terminal); Ctrl+Z is a key
