@@ -40,11 +40,12 @@ Written writeAll(int fd, std::string_view bytes) {
             ::write(fd, bytes.data() + written.bytes, bytes.size() - written.bytes);
         if (count > 0) {
             written.bytes += static_cast<std::size_t>(count);
-        } else if (count == 0) {
-            break;
-        } else if (wouldWait(errno)) {
-            if (waitFor(fd, Readiness::Writable, -1) < 0 && errno != EINTR) break;
-        } else if (errno != EINTR) {
+            continue;
+        }
+        // A write that takes nothing would never finish.
+        if (count == 0) break;
+        if (errno == EINTR) continue;
+        if (!wouldWait(errno) || (waitFor(fd, Readiness::Writable, -1) < 0 && errno != EINTR)) {
             break;
         }
     }
