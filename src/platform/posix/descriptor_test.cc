@@ -9,7 +9,7 @@
 namespace platform::descriptor {
 namespace {
 
-// A pipe whose ends are the descriptors given; closed at the end.
+// A pipe whose ends are the descriptors given (-1: any); closed at the end.
 class Pipe {
 public:
     Pipe(int reading, int writing) {
@@ -39,8 +39,8 @@ private:
     int writing_;
 };
 
-// Waits that a descriptor set cannot hold are waited on all the same, the
-// set untouched.
+// A descriptor beyond what a select() set holds is waited on as one within
+// it, without a write past the set.
 TEST(Descriptor, WaitsOnDescriptorsWithinAndBeyondASelectSet) {
     rlimit open{};
     ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &open), 0);
@@ -53,11 +53,11 @@ TEST(Descriptor, WaitsOnDescriptorsWithinAndBeyondASelectSet) {
     if (open.rlim_cur < high) GTEST_SKIP() << "no descriptor beyond " << FD_SETSIZE << " allowed";
     for (const int first : {-1, FD_SETSIZE, FD_SETSIZE + 6}) {
         SCOPED_TRACE(first);
-        const Pipe pipe(first, first < 0 ? -1 : first + 1);
-        EXPECT_EQ(waitFor(pipe.reading(), Readiness::Readable, 0), 0);
-        EXPECT_EQ(waitFor(pipe.writing(), Readiness::Writable, 0), 1);
-        EXPECT_EQ(writeAll(pipe.writing(), "x").bytes, 1u);
-        EXPECT_EQ(waitFor(pipe.reading(), Readiness::Readable, 1000), 1);
+        const Pipe ends(first, first < 0 ? -1 : first + 1);
+        EXPECT_EQ(waitFor(ends.reading(), Readiness::Readable, 0), 0);
+        EXPECT_EQ(waitFor(ends.writing(), Readiness::Writable, 0), 1);
+        EXPECT_EQ(writeAll(ends.writing(), "x").bytes, 1u);
+        EXPECT_EQ(waitFor(ends.reading(), Readiness::Readable, 1000), 1);
     }
     setrlimit(RLIMIT_NOFILE, &before);
 }
