@@ -2,7 +2,9 @@
 
 #include <string_view>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 namespace platform {
@@ -16,22 +18,54 @@ bool sameTerminal(int a, int b) {
            first.st_rdev == second.st_rdev;
 }
 
+// Standard input that no other process can be reading in front of the
+// program: a file, or a device that is no terminal (/dev/null). A pipe, a
+// FIFO or a socket may have a filter at its other end that reads the
+// terminal.
+bool nothingInFront(int input) {
+    struct stat found {};
+    return fstat(input, &found) == 0 &&
+           (S_ISREG(found.st_mode) || (S_ISCHR(found.st_mode) && isatty(input) != 1));
+}
+
+// Whether the terminal is this process's controlling terminal (the one
+// /dev/tty opens) with this process in its foreground.
+bool controlledInForeground(int terminal) {
+    return isatty(terminal) == 1 && tcgetsid(terminal) == getsid(0) &&
+           tcgetpgrp(terminal) == getpgrp();
+}
+
 // How long the terminal has to answer.
 constexpr KeyDecoder::Time ReportWait{200};
 
 constexpr std::string_view CursorQuery = "\x1b[6n";
 
-}  // namespace
-
-std::optional<COORD> askCursor(TerminalInput& input, TerminalOutput& output) {
-    if (!sameTerminal(input.fd(), output.fd()) || !input.isConsole() ||
-        tcgetpgrp(input.fd()) != getpgrp()) {
-        return std::nullopt;
-    }
+std::optional<COORD> ask(TerminalInput& input, TerminalOutput& output) {
     const KeyDecoder::Time deadline = TerminalInput::now() + ReportWait;
     input.expectCursorReport();
     output.send(CursorQuery);
     return input.awaitCursorReport(deadline);
+}
+
+}  // namespace
+
+std::optional<COORD> askCursor(TerminalInput& input, TerminalOutput& output) {
+    if (sameTerminal(input.fd(), output.fd())) {
+        if (!input.isConsole() || tcgetpgrp(input.fd()) != getpgrp()) return std::nullopt;
+        return ask(input, output);
+    }
+    if (!nothingInFront(input.fd()) || !controlledInForeground(output.fd())) return std::nullopt;
+    // The answer is read on the controlling terminal, in the console's input
+    // mode for the question alone; whatever else it reads meanwhile is lost.
+    const int terminal = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (terminal < 0) return std::nullopt;
+    std::optional<COORD> cursor;
+    {
+        TerminalInput controlling(terminal, false);
+        if (controlling.isConsole()) cursor = ask(controlling, output);
+    }
+    close(terminal);
+    return cursor;
 }
 
 }  // namespace platform

@@ -27,6 +27,7 @@
 #include "platform/posix/codec/us_keyboard.h"
 #include "platform/posix/console_signals.h"
 #include "platform/posix/cursor_query.h"
+#include "platform/posix/descriptor.h"
 #include "platform/posix/standard_input.h"
 #include "platform/posix/terminal_input.h"
 #include "platform/posix/terminal_output.h"
@@ -41,10 +42,6 @@ HANDLE handleOf(int fd) {
     return reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(fd) + 1);
 }
 
-int fdOf(HANDLE handle) {
-    return static_cast<int>(reinterpret_cast<std::intptr_t>(handle) - 1);
-}
-
 // Whether the terminal takes and sends UTF-8, by the locale the environment
 // names; the program's own locale stays the default one.
 bool localeIsUtf8() {
@@ -55,17 +52,26 @@ bool localeIsUtf8() {
     return utf8;
 }
 
-// One write, retried when a signal interrupts it; false on failure.
-bool writeOnce(int fd, const char* bytes, std::size_t length, std::size_t* written) {
-    for (;;) {
-        const ssize_t count = ::write(fd, bytes, length);
-        if (count >= 0) {
-            *written = static_cast<std::size_t>(count);
-            return true;
-        }
-        *written = 0;
-        if (errno != EINTR) return false;
+// Standard output that is no console. A terminal (TERM dumb, empty or unset)
+// is shown the text as a console shows it, here, where every byte bound for
+// it passes: nothing in the text drives it. A pipe or a file takes the bytes
+// as they are.
+OutputBuffer::Sink streamOf(int fd, bool utf8) {
+    if (isatty(fd) != 1) {
+        return [fd](const char* bytes, std::size_t length, std::size_t* written) {
+            *written = descriptor::writeAll(fd, std::string_view(bytes, length)).bytes;
+            return *written == length;
+        };
     }
+    return [fd, utf8, shown = std::string()](const char* bytes, std::size_t length,
+                                             std::size_t* written) mutable {
+        shown.clear();
+        cp437::appendText(shown, std::string_view(bytes, length), utf8);
+        const bool all = descriptor::writeAll(fd, shown).bytes == shown.size();
+        // Part of a text shown is no count of its bytes: all or none.
+        *written = all ? length : 0;
+        return all;
+    };
 }
 
 class PosixPlatform final : public Platform {
@@ -73,13 +79,9 @@ public:
     PosixPlatform(int inputFd, int outputFd, bool utf8)
         : in_(inputFd),
           out_(outputFd),
-          utf8_(utf8),
-          outputTerminal_(isatty(outputFd) == 1),
           input_(inputFd, utf8),
           output_(outputFd, utf8),
-          gathered_([outputFd](const char* bytes, std::size_t length, std::size_t* written) {
-              return writeOnce(outputFd, bytes, length, written);
-          }),
+          gathered_(streamOf(outputFd, utf8)),
           stream_(inputFd, [this] {
               gathered_.flush();
               output_.flush();
@@ -223,25 +225,13 @@ public:
             *written = length;
             return 1;
         }
-        if (file == handleOf(out_)) {
-            // Gathered, and out before anything may wait. A terminal that is
-            // no console (TERM dumb, empty or unset) is shown the text as a
-            // console shows it: nothing in it drives the terminal.
-            const std::string_view text(static_cast<const char*>(bytes), length);
-            if (outputTerminal_) {
-                std::string shown;
-                cp437::appendText(shown, text, utf8_);
-                gathered_.write(shown.data(), shown.size());
-            } else {
-                gathered_.write(text.data(), text.size());
-            }
-            *written = length;
-            return 1;
-        }
-        std::size_t count = 0;
-        const bool ok = writeOnce(fdOf(file), static_cast<const char*>(bytes), length, &count);
-        *written = static_cast<DWORD>(count);
-        return ok;
+        // Standard input is for reading, as on Windows; no other handle is
+        // the layer's.
+        if (file != handleOf(out_)) return 0;
+        // Gathered, and out before anything may wait.
+        gathered_.write(static_cast<const char*>(bytes), length);
+        *written = length;
+        return 1;
     }
 
     void Sleep(DWORD milliseconds) override {
@@ -261,7 +251,7 @@ public:
             output_.writeText("\a");
             output_.flush();
         } else if (input_.isConsole()) {
-            [[maybe_unused]] const ssize_t rung = ::write(in_, "\a", 1);
+            descriptor::writeAll(in_, "\a");
         }
         Sleep(duration);
         return 1;
@@ -308,8 +298,6 @@ private:
 
     int in_;
     int out_;
-    bool utf8_;
-    bool outputTerminal_;
     TerminalInput input_;
     TerminalOutput output_;
     OutputBuffer gathered_;  // standard output when it is no console

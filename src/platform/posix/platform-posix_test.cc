@@ -21,6 +21,7 @@
 #include <unistd.h>
 
 #include "app/recipe_book.h"
+#include "platform/output_buffer.h"
 #include "platform/posix/codec/terminal_screen.h"
 #include "platform/posix/terminal_output.h"
 #include "support/program_state.h"
@@ -33,8 +34,10 @@ namespace {
 class PseudoTerminal {
 public:
     PseudoTerminal() {
-        master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        // POSIX names no other flags for posix_openpt.
+        master_ = posix_openpt(O_RDWR | O_NOCTTY);
         EXPECT_GE(master_, 0);
+        fcntl(master_, F_SETFD, FD_CLOEXEC);
         grantpt(master_);
         unlockpt(master_);
         // ptsname's name is copied at once, and the tests run one at a time.
@@ -430,9 +433,10 @@ TEST_F(PosixConsoleTest, TextWrittenToTheConsoleReachesItAsGlyphs) {
 }
 
 // A terminal whose TERM is dumb, empty or unset is no console, and it is
-// shown a text as a console shows it all the same: escape sequences, SO/SI
-// and the 8-bit CSI byte as their glyphs, code page 437 in UTF-8 or as "?"
-// by the locale; line ends and the bell keep their effect.
+// shown a text as a console shows it all the same, written by WriteFile or
+// into the layer's gathering: escape sequences, SO/SI and the 8-bit CSI byte
+// as their glyphs, code page 437 in UTF-8 or as "?" by the locale; line ends
+// and the bell keep their effect.
 TEST_F(PosixConsoleTest, ADumbTerminalIsNoConsoleAndNoTextDrivesIt) {
     const std::string hostile =
         "\x1b]0;title\x07\x1b[2J\x1b[?1049h\x0e\x0f\x9b"
@@ -466,9 +470,13 @@ TEST_F(PosixConsoleTest, ADumbTerminalIsNoConsoleAndNoTextDrivesIt) {
         ASSERT_TRUE(
             posix->WriteFile(out, hostile.data(), static_cast<DWORD>(hostile.size()), &written));
         EXPECT_EQ(written, hostile.size());
+        OutputBuffer* const gathered = posix->gatheredOutput();
+        ASSERT_NE(gathered, nullptr);
+        gathered->write(hostile.data(), hostile.size());
         posix->Sleep(0);
         // The line feed reaches the terminal through its own output processing.
-        EXPECT_EQ(pty.shown(), c.shown.substr(0, c.shown.size() - 2) + "\r\r\n");
+        const std::string once = c.shown.substr(0, c.shown.size() - 2) + "\r\r\n";
+        EXPECT_EQ(pty.shown(), once + once);
     }
 }
 

@@ -6,6 +6,8 @@
 
 #include <unistd.h>
 
+#include "platform/posix/descriptor.h"
+
 namespace platform {
 
 std::size_t StandardInput::read(unsigned char* bytes, std::size_t length) {
@@ -36,7 +38,17 @@ bool StandardInput::refill() {
             end_ = static_cast<std::size_t>(count);
             return true;
         }
-        if (count == 0 || errno != EINTR) return false;
+        if (count == 0) return false;
+        // Standard input left non-blocking has nothing yet: wait for input,
+        // or its end, as a blocking read would.
+        if (descriptor::wouldWait(errno)) {
+            if (descriptor::waitFor(fd_, descriptor::Readiness::Readable, -1) < 0 &&
+                errno != EINTR) {
+                return false;
+            }
+        } else if (errno != EINTR) {
+            return false;
+        }
     }
 }
 

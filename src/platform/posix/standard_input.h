@@ -12,7 +12,8 @@ namespace platform {
 /// Standard input through a buffer of its own. End of input is not
 /// remembered: an empty buffer always means a new read, so input that
 /// arrives after an end of file (a pipe opened by a new writer, a file that
-/// grew) is read like any other.
+/// grew) is read like any other. A descriptor left non-blocking is waited on
+/// as a blocking one would be.
 class StandardInput {
 public:
     /// Reads from `fd` (not owned); `beforeRead` runs before every read the

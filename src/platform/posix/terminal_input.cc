@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cerrno>
 
-#include <poll.h>
 #include <unistd.h>
 
 #include "platform/posix/console_signals.h"
+#include "platform/posix/descriptor.h"
 
 namespace platform {
 
@@ -116,16 +116,16 @@ KeyDecoder::Time TerminalInput::now() {
 
 bool TerminalInput::pump(int timeout) {
     bool readable = true;
-    pollfd ready{fd_, POLLIN, 0};
     for (;;) {
         // Keys beyond the room stay in the terminal, which holds back its
         // sender in turn: a paste of any length arrives whole and in order.
         const std::size_t room = RecordRoom - std::min(RecordRoom, decoder_.records().size());
         if (room == 0) break;
-        const int count = ::poll(&ready, 1, timeout);
+        const int count = descriptor::waitFor(fd_, descriptor::Readiness::Readable, timeout);
         if (count < 0 && errno == EINTR) continue;
-        if (count <= 0) break;
-        if ((ready.revents & POLLIN) == 0) {
+        if (count == 0) break;
+        if (count < 0) {
+            // The descriptor itself is refused: no terminal to read any more.
             readable = false;
             break;
         }
@@ -134,8 +134,9 @@ bool TerminalInput::pump(int timeout) {
         const ssize_t got = ::read(fd_, bytes, std::min(sizeof bytes, room));
         if (got < 0 && errno == EINTR) continue;
         if (got <= 0) {
-            // Without canonical input, only a hung-up terminal reads nothing.
-            readable = got < 0 && errno == EAGAIN;
+            // Without canonical input, only a hung-up terminal reads nothing
+            // or fails (a wait says a hung-up terminal can be read).
+            readable = got < 0 && descriptor::wouldWait(errno);
             break;
         }
         // A lone Esc whose wait ran out before these bytes were read is the

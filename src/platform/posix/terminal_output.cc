@@ -2,16 +2,15 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <cstdlib>
 #include <string_view>
 
-#include <poll.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
 #include "platform/posix/codec/code_page_437.h"
 #include "platform/posix/console_signals.h"
+#include "platform/posix/descriptor.h"
 #include "platform/posix/terminal_restore.h"
 
 namespace platform {
@@ -205,22 +204,11 @@ TerminalOutput::Drawing::~Drawing() {
     terminal_restore::drawing().unlock();
 }
 
-// One write, continued after a short one; a terminal that refuses bytes
-// (hung up) loses them.
+// A terminal that refuses bytes (hung up) loses them.
 void TerminalOutput::writeAll(std::string_view bytes) const {
-    while (!bytes.empty()) {
-        ++writeCount;
-        const ssize_t count = ::write(fd_, bytes.data(), bytes.size());
-        if (count > 0) {
-            byteCount += static_cast<std::size_t>(count);
-            bytes.remove_prefix(static_cast<std::size_t>(count));
-        } else if (count < 0 && errno == EAGAIN) {
-            pollfd ready{fd_, POLLOUT, 0};
-            ::poll(&ready, 1, -1);
-        } else if (count == 0 || errno != EINTR) {
-            return;
-        }
-    }
+    const descriptor::Written written = descriptor::writeAll(fd_, bytes);
+    writeCount += written.writes;
+    byteCount += written.bytes;
 }
 
 }  // namespace platform

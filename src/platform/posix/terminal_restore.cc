@@ -87,6 +87,10 @@ void arrangeRestore() {
     }
 }
 
+// The write loop of the way out, in signal handlers too: made of
+// async-signal-safe calls alone, and, unlike descriptor::writeAll, never
+// waiting for room, so that a terminal that takes nothing more cannot hold
+// the process back; it loses the rest.
 void writeAll(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
         const ssize_t count = ::write(fd, bytes.data(), bytes.size());

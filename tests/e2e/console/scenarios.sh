@@ -391,3 +391,139 @@ scenario_repainted_after_resize() {
     console_expect_status 0
     console_expect_blank
 }
+
+# typed_with_refusing_poll SHIM: the program's poll() is a stand-in (the preloaded library SHIM)
+# that answers POLLNVAL for every terminal, as systems without devices in poll() do. The program
+# does not wait on its terminal with it: a short dialogue typed key by key runs to its end.
+scenario_typed_with_refusing_poll() {
+    console_program=(env "LD_PRELOAD=$1" "${console_program[@]}")
+    console_start 80 25 keyboard
+    console_answer "$q_recipes" 1
+    console_answer "$q_name" Soup
+    console_answer "$q_count" 0
+    console_answer "$q_instructions" "Boil."
+    console_answer "$q_view" 1
+    console_wait_bottom "Boil." "" "$(printf '%064d' 0 | tr 0 -)" "$q_view" "?"
+    console_answer "$q_view" 0
+    console_wait_bottom "$closing"
+    console_expect_running 0.5
+    console_keys x
+    console_expect_status 0
+}
+
+# started_under_the_shell INPUT: a shell's lines on the pane first, then the program with its
+# replies read from INPUT, "file", "null" (/dev/null, whose end of input answers 0 twice as
+# the file does) or "pipe", and standard output the pane. With a file or a device that is no
+# terminal no other process can be reading the terminal: the program asks it where the cursor
+# stands and starts on the row under the shell's lines. A pipe may have a filter at its other
+# end that reads the terminal and would take the answer: the program asks nothing and starts on
+# the bottom row.
+scenario_started_under_the_shell() {
+    local input=$1
+    local shell_lines=("\$ ls" "recipes.txt" "\$ recipe-book < recipes.txt")
+    # shellcheck disable=SC2016  # the command's own arguments
+    console_program=(bash -c 'printf "%s\n" "$1" "$2" "$3"; shift 3; exec "$@"' shell
+        "${shell_lines[@]}" "${console_program[@]}")
+    printf '0\r\n0\r\n' >"$console_work/replies"
+    local dialogue=("$q_recipes" "$q_view" "$closing")
+    if [ "$input" = file ]; then
+        console_start 80 25 "$console_work/replies"
+    elif [ "$input" = null ]; then
+        console_start 80 25 /dev/null
+    else
+        console_start 80 25 pipe
+        console_feed_file "$console_work/replies"
+        console_close_input
+    fi
+    console_expect_status 0
+    # The terminal's input mode, changed for the question alone, is as it was.
+    console_expect_settings_kept
+    # Below the shell's lines, or from the bottom row up, where the dialogue's three lines
+    # have scrolled the shell's lines away.
+    {
+        if [ "$input" != pipe ]; then
+            printf '%s\n' "${shell_lines[@]}" "${dialogue[@]}"
+            printf '\n%.0s' $(seq 19)
+            echo "cursor 0,6"
+        else
+            printf '\n%.0s' $(seq 21)
+            printf '%s\n' "${dialogue[@]}" ""
+            echo "cursor 0,24"
+        fi
+    } >"$console_work/screen.expected"
+    console_expect_screen "$console_work/screen.expected"
+}
+
+# hostile_name INPUT TERM LOCALE NAME_FILE: a recipe name holding an OSC title, the alternate
+# screen's mode, a screen clearing, SO, the 8-bit CSI byte and "Caf" with the code page's é
+# (NAME_FILE, the replies of the whole dialogue), with standard output the pane whatever TERM
+# says: "xterm", "dumb", "empty" or "unset", and the locale LOCALE. INPUT is where the replies
+# come from: "file" (NAME_FILE), "pipe" (NAME_FILE fed), or "keyboard", where only printable
+# keys are text: the 8-bit CSI byte (typed as ¢) with a mode's parameters and "Café", and
+# Delete at the end of the reply rings the bell. Whichever way the text goes out, no byte of it
+# drives the pane: its title, its screen and its modes stay, the name shows as its glyphs (in
+# UTF-8, or "?" beyond ASCII in the C locale), the dialogue's lines stand on rows of their own,
+# and the bell rings.
+scenario_hostile_name() {
+    local input=$1 term=$2 locale=$3 name_file=$4
+    local environment=("LANG=$locale" "LC_ALL=$locale")
+    case $term in
+    unset) environment=(-u TERM "${environment[@]}") ;;
+    empty) environment+=("TERM=") ;;
+    *) environment+=("TERM=$term") ;;
+    esac
+    console_program=(env "${environment[@]}" "${console_program[@]}")
+
+    local name
+    if [ "$input" = keyboard ]; then
+        name="¢?1049hCafé"
+    elif [ "$locale" = C ]; then
+        name="?]0;PWNED?[?1049h?[2J??Caf?"
+    else
+        name="←]0;PWNED←[?1049h←[2J♫¢Café"
+    fi
+
+    case $input in
+    file) console_start 80 25 "$name_file" ;;
+    pipe)
+        console_start 80 25 pipe
+        console_feed_file "$name_file"
+        console_close_input
+        ;;
+    keyboard)
+        console_start 80 25 keyboard
+        console_answer "$q_recipes" 1
+        console_wait_prompt "$q_name"
+        console_type "¢?1049hCafé"
+        console_keys DC
+        console_wait_bottom "? $name"
+        console_keys Enter
+        console_answer "$q_count" 0
+        console_answer "$q_instructions" x
+        console_answer "$q_view" 1
+        console_answer "$q_view" 0
+        console_wait_bottom "$closing"
+        console_keys x
+        ;;
+    esac
+    local title
+    title=$(tmux_ display -p -t e2e '#{host}')
+    console_expect_status 0
+
+    local modes
+    modes=$(tmux_ display -p -t e2e \
+        '#{pane_title}|#{alternate_on}#{insert_flag}#{keypad_cursor_flag}#{keypad_flag}#{mouse_any_flag}#{origin_flag}#{wrap_flag}|#{window_bell_flag}')
+    [ "$modes" = "$title|0000001|1" ] ||
+        fail "the pane's title, modes or bell differ (title|modes|bell): $modes"
+    if [ "$input" = keyboard ] && [ "$term" = xterm ]; then
+        # The console's end clears the screen: nothing is left to read.
+        return
+    fi
+    local row
+    for row in "$q_recipes" "$q_name" "$name" "$q_view" "$closing"; do
+        console_text | grep -q -x -F -- "$row" || {
+            console_screen | sed 's/^/| /'
+            fail "no row reads: $row"
+        }
+    done
+}

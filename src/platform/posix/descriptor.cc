@@ -1,0 +1,55 @@
+#include "platform/posix/descriptor.h"
+
+#include <cerrno>
+
+#include <poll.h>
+#include <sys/select.h>
+#include <unistd.h>
+
+namespace platform::descriptor {
+
+int waitFor(int fd, Readiness readiness, int timeout) {
+    const bool reading = readiness == Readiness::Readable;
+    if (fd < 0) {
+        errno = EBADF;
+        return -1;
+    }
+    if (fd >= FD_SETSIZE) {
+        // Beyond what a descriptor set holds; never a standard stream.
+        pollfd ready{fd, static_cast<short>(reading ? POLLIN : POLLOUT), 0};
+        return ::poll(&ready, 1, timeout);
+    }
+    fd_set set;
+    FD_ZERO(&set);
+    FD_SET(fd, &set);
+    timeval limit{timeout / 1000, static_cast<suseconds_t>(timeout % 1000) * 1000};
+    return ::select(fd + 1, reading ? &set : nullptr, reading ? nullptr : &set, nullptr,
+                    timeout < 0 ? nullptr : &limit);
+}
+
+bool wouldWait(int error) {
+    // The two may be one value or two.
+    return error == EAGAIN || error == EWOULDBLOCK;
+}
+
+Written writeAll(int fd, std::string_view bytes) {
+    Written written;
+    while (written.bytes < bytes.size()) {
+        ++written.writes;
+        const ssize_t count =
+            ::write(fd, bytes.data() + written.bytes, bytes.size() - written.bytes);
+        if (count > 0) {
+            written.bytes += static_cast<std::size_t>(count);
+            continue;
+        }
+        // A write that takes nothing would never finish.
+        if (count == 0) break;
+        if (errno == EINTR) continue;
+        if (!wouldWait(errno) || (waitFor(fd, Readiness::Writable, -1) < 0 && errno != EINTR)) {
+            break;
+        }
+    }
+    return written;
+}
+
+}  // namespace platform::descriptor

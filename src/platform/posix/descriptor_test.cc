@@ -1,0 +1,66 @@
+#include "platform/posix/descriptor.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <sys/select.h>
+#include <unistd.h>
+
+namespace platform::descriptor {
+namespace {
+
+// A pipe whose ends are the descriptors given (-1: any); closed at the end.
+class Pipe {
+public:
+    Pipe(int reading, int writing) {
+        int ends[2] = {-1, -1};
+        EXPECT_EQ(pipe(ends), 0);
+        reading_ = moved(ends[0], reading);
+        writing_ = moved(ends[1], writing);
+    }
+    ~Pipe() {
+        close(reading_);
+        close(writing_);
+    }
+    Pipe(const Pipe&) = delete;
+    Pipe& operator=(const Pipe&) = delete;
+
+    int reading() const { return reading_; }
+    int writing() const { return writing_; }
+
+private:
+    static int moved(int fd, int to) {
+        if (to < 0) return fd;
+        EXPECT_EQ(dup2(fd, to), to);
+        close(fd);
+        return to;
+    }
+    int reading_;
+    int writing_;
+};
+
+// A descriptor beyond what a select() set holds is waited on as one within
+// it, without a write past the set.
+TEST(Descriptor, WaitsOnDescriptorsWithinAndBeyondASelectSet) {
+    rlimit open{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &open), 0);
+    const rlimit before = open;
+    const auto high = static_cast<rlim_t>(FD_SETSIZE) + 8;
+    if (open.rlim_cur < high && open.rlim_max >= high) {
+        open.rlim_cur = high;
+        ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &open), 0);
+    }
+    if (open.rlim_cur < high) GTEST_SKIP() << "no descriptor beyond " << FD_SETSIZE << " allowed";
+    for (const int first : {-1, FD_SETSIZE, FD_SETSIZE + 6}) {
+        SCOPED_TRACE(first);
+        const Pipe ends(first, first < 0 ? -1 : first + 1);
+        EXPECT_EQ(waitFor(ends.reading(), Readiness::Readable, 0), 0);
+        EXPECT_EQ(waitFor(ends.writing(), Readiness::Writable, 0), 1);
+        EXPECT_EQ(writeAll(ends.writing(), "x").bytes, 1u);
+        EXPECT_EQ(waitFor(ends.reading(), Readiness::Readable, 1000), 1);
+    }
+    setrlimit(RLIMIT_NOFILE, &before);
+}
+
+}  // namespace
+}  // namespace platform::descriptor
