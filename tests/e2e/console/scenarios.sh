@@ -382,3 +382,39 @@ scenario_repainted_after_resize() {
     console_expect_status 0
     console_expect_blank
 }
+
+# card_name_is NAME: the card on the screen shows the name NAME: the card's second row after its
+# first line of dashes.
+card_name_is() {
+    local name
+    name=$(console_text | LC_ALL=C awk -v dashes="$(printf -- '-%.0s' {1..64})" '
+        $0 == dashes && !first { first = NR } first && NR == first + 2 { print; exit }')
+    [ "$name" = "$1" ] || fail "the card's name is \"$name\", not \"$1\""
+}
+
+# typed_name_on_card TYPED NAME: once the keys sent at the name question show as "? TYPED",
+# Enter, and a recipe without ingredients; its card shows the name NAME.
+typed_name_on_card() {
+    console_wait_bottom "? $1"
+    console_keys Enter
+    console_answer "$q_count" 0
+    console_answer "$q_instructions" "Fry."
+    console_answer "$q_view" 1
+    console_wait_prompt "$q_view"
+    card_name_is "$2"
+}
+
+# An escape sequence longer than any key's, cut off unfinished: ESC [ and 40 parameter bytes,
+# then nothing for a second, then " 12.5 ok". None of the sequence's bytes is typed, and every
+# key after it is: the line is " 12.5 ok", whose text item (without the leading blank) names the
+# recipe.
+scenario_typed_overlong_sequence() {
+    console_start 80 25 keyboard
+    console_answer "$q_recipes" 1
+    console_wait_prompt "$q_name"
+    # shellcheck disable=SC2046  # one hexadecimal byte a word
+    console_send -H 1b 5b $(printf '31 %.0s' {1..40})
+    sleep 1
+    console_type " 12.5 ok"
+    typed_name_on_card " 12.5 ok" "12.5 ok"
+}
