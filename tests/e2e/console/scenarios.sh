@@ -418,3 +418,46 @@ scenario_typed_overlong_sequence() {
     console_type " 12.5 ok"
     typed_name_on_card " 12.5 ok" "12.5 ok"
 }
+
+# recording_holds FIRST THEN: the recorded bytes hold FIRST and, after it, THEN.
+recording_holds() {
+    local raw
+    raw=$(LC_ALL=C cat "$console_output") && [[ $raw == *"$1"*"$2"* ]]
+}
+
+# alt_as_escape ENDING STATUS: the terminal is asked to send Alt with a key as an Esc before the
+# key's bytes (xterm's private mode 1036), its own choice saved first, before the first question,
+# and put back once the dialogue is over: at the normal end (ENDING "end"), or by Ctrl+C (INT),
+# SIGTERM or SIGHUP; the program ends with exit status STATUS. tmux does not know the mode:
+# the bytes the program writes to the pane are checked.
+scenario_alt_as_escape() {
+    local ending=$1 status=$2 last_line
+    local set=$'\e[?1036s\e[?1036h' put_back=$'\e[?1036r'
+    console_start_recorded 80 25 keyboard
+    console_answer "$q_recipes" 0
+    console_wait_prompt "$q_view"
+    case $ending in
+        end)
+            console_answer "$q_view" 0
+            console_wait_bottom "$closing"
+            console_keys x
+            last_line=$closing
+            ;;
+        INT) console_keys C-c ;;
+        *) console_signal "$ending" ;;
+    esac
+    last_line=${last_line:-$q_view}
+    console_expect_status "$status"
+    console_expect_settings_kept
+    console_wait_for "Alt to be put back after the last line" \
+        recording_holds "$last_line" "$put_back"
+
+    local raw
+    raw=$(LC_ALL=C cat "$console_output")
+    [[ $raw == *"$set"* ]] || fail "the terminal was never asked to send Alt as an Esc"
+    local before_set=${raw%%"$set"*}
+    [[ $before_set != *"$q_recipes"* ]] || fail "Alt was changed only after the first question"
+    local before_put_back=${raw%%"$put_back"*} after_put_back=${raw#*"$put_back"}
+    [[ $before_put_back == *"$last_line"* ]] || fail "Alt was put back before the dialogue ended"
+    [[ $after_put_back != *"$set"* ]] || fail "Alt was changed again after it was put back"
+}
