@@ -461,3 +461,15 @@ scenario_alt_as_escape() {
     [[ $before_put_back == *"$last_line"* ]] || fail "Alt was put back before the dialogue ended"
     [[ $after_put_back != *"$set"* ]] || fail "Alt was changed again after it was put back"
 }
+
+# Characters of the code page on the positions of control bytes, typed in UTF-8, are those bytes,
+# as on a console: the house (127) is a character to the line editor, which shows it and keeps it
+# in the reply; the pilcrow and the section sign are 20 and 21, which the line editor passes over
+# as it passes over the keys of those bytes on a console (Ctrl+T, Ctrl+U).
+scenario_typed_control_glyphs() {
+    console_start 80 25 keyboard
+    console_answer "$q_recipes" 1
+    console_wait_prompt "$q_name"
+    console_type "x¶§⌂y"
+    typed_name_on_card "x⌂y" "x⌂y"
+}

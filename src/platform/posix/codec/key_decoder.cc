@@ -433,10 +433,11 @@ bool KeyDecoder::cursorReport(std::string_view parameters) {
     return true;
 }
 
-// One character: an ASCII byte, or a character in UTF-8. As a Windows
-// console does, a character the code page lacks is stored as the byte of a
-// near glyph or as "?", and so is what is no character at all: a byte that
-// starts none, a sequence cut short, an over-long form or a surrogate.
+// One character: an ASCII byte, or a character in UTF-8, stored as a Windows
+// console stores it: as its byte in the code page (a glyph of a control byte
+// as that byte), else as the byte of a near glyph, else as "?". What is no
+// character at all is "?" too: a byte that starts none, a sequence cut
+// short, an over-long form or a surrogate.
 // Without UTF-8 the terminal is taken to send ASCII, so every byte beyond it
 // is "?".
 std::size_t KeyDecoder::decodeCharacter(std::string_view bytes, DWORD state, bool expired) {
@@ -463,7 +464,13 @@ std::size_t KeyDecoder::decodeCharacter(std::string_view bytes, DWORD state, boo
     constexpr char32_t shortest[] = {0, 0, 0x80, 0x800, 0x10000};
     const bool valid = character >= shortest[length] && character <= 0x10FFFF &&
                        (character < 0xD800 || character > 0xDFFF);
-    return typed(valid ? cp437::typedByte(character) : '?', length);
+    const unsigned char byte = valid ? cp437::typedByte(character) : '?';
+    // A character is never taken for a key: the glyphs of the bytes that
+    // Backspace, Tab, Enter, Ctrl+Enter and Esc type, which would act as
+    // those keys, are "?".
+    constexpr std::string_view keyBytes = "\b\t\n\r\x1b";
+    return typed(keyBytes.find(static_cast<char>(byte)) == std::string_view::npos ? byte : '?',
+                 length);
 }
 
 void KeyDecoder::asciiKey(unsigned char byte, DWORD state) {

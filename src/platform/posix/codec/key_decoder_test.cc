@@ -182,6 +182,20 @@ const std::vector<Key> keys = {
     {"\xc3\xa9", 0, 0, 0x82, 0, 0x82},
     {"\xe2\x95\x9a", 0, 0, 0xC8, 0, 0xC8},
     {"\xc2\xa0", 0, 0, 0xFF, 0, 0xFF},
+    // The glyphs of control bytes are those bytes, as the code page's own
+    // conversion has them,
+    {"\xc2\xb6", 0, 0, 0x14, 0, 0x14},
+    {"\xc2\xa7", 0, 0, 0x15, 0, 0x15},
+    {"\xe2\x8c\x82", 0, 0, 0x7F, 0, 0x7F},
+    {"\xe2\x98\xba", 0, 0, 0x01, 0, 0x01},
+    {"\xe2\x96\xbc", 0, 0, 0x1F, 0, 0x1F},
+    // but not of those of Backspace, Tab, Ctrl+Enter, Enter and Esc: no
+    // character is taken for a key.
+    {"\xe2\x97\x98", 0, 0, '?', 0, '?'},
+    {"\xe2\x97\x8b", 0, 0, '?', 0, '?'},
+    {"\xe2\x97\x99", 0, 0, '?', 0, '?'},
+    {"\xe2\x99\xaa", 0, 0, '?', 0, '?'},
+    {"\xe2\x86\x90", 0, 0, '?', 0, '?'},
     {"\x1b\xc3\xa9", 0, 0, 0x82, Alt, 0x82},
     // A character the code page lacks is a near glyph's byte, or "?".
     {"\xe2\x88\x91", 0, 0, 0xE4, 0, 0xE4},  // the n-ary sum as the capital sigma
@@ -417,7 +431,7 @@ TEST_F(KeyDecoderTest, EveryUnfinishedSequenceEndsByItsDeadlineAndTheKeysAfterIt
 TEST_F(KeyDecoderTest, WhatIsNoCharacterOfTheCodePageIsAQuestionMark) {
     KeyDecoder decoder(true);
     decoder.feed(
-        "\xe2\x98\xba"  // a character without a byte or a near glyph
+        "\xe2\x98\x83"  // a character without a byte or a near glyph
         "a\x80"         // a byte that starts no character
         "b\xff"
         "c\xc3"          // a character cut short
