@@ -10,6 +10,10 @@
 //   translates to a key code or to none without harm;
 // - a key typed once the wait has run out always comes out, whatever came
 //   before it;
+// - the parameter and intermediate bytes of a sequence (the input's bytes
+//   made into them), read one at a time with less than the wait between
+//   them, make no key however many they are: only the key after its final
+//   byte comes out, or, without one, the key after its deadline;
 // - the same bytes read whole, or in the same pieces with less than a tenth
 //   of a second between them, give the same keys. A piece that ends in an
 //   Esc is the one exception, by design: a key read after a lone Esc is the
@@ -92,6 +96,39 @@ void compareWholeAndSplit(bool utf8, std::string_view bytes, const std::vector<R
     }
 }
 
+// Sends ESC [ 1, then a parameter or intermediate byte for each byte of the
+// input, each read on its own after as many milliseconds as the byte's
+// value; then the final byte y (no key's) or the deadline, and the key z.
+void checkSequenceMakesNoKey(bool utf8, std::string_view input) {
+    for (const bool finished : {true, false}) {
+        KeyDecoder decoder(utf8);
+        KeyDecoder::Time now{0};
+        decoder.feed("\x1b[1", now);
+        for (const char c : input) {
+            const auto byte = static_cast<unsigned char>(c);
+            now += KeyDecoder::Time{byte};
+            decoder.expire(now);
+            // '$' is rxvt's final byte.
+            const auto parameter = static_cast<char>(0x20 + byte % 0x20);
+            decoder.feed(parameter == '$' ? "0" : std::string_view(&parameter, 1), now);
+            if (!decoder.records().empty()) {
+                broken("no key from a sequence's parameter bytes", decoder.records().size());
+            }
+        }
+        if (finished) {
+            decoder.feed("y", now);
+        } else if (const auto due = decoder.deadline()) {
+            now = *due;
+            decoder.expire(now);
+        }
+        decoder.feed("z", now);
+        if (decoder.records().size() != 1 ||
+            decoder.records().back().Event.KeyEvent.uChar.AsciiChar != 'z') {
+            broken("only the key after a sequence comes out", decoder.records().size());
+        }
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -151,5 +188,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     take();
 
     compareWholeAndSplit(utf8, bytes, reads);
+    checkSequenceMakesNoKey(utf8, input);
     return 0;
 }

@@ -115,6 +115,11 @@ private:
     std::string name_;
 };
 
+// The terminal asked to send Alt as an Esc before the key, its choice saved
+// first; and its choice put back.
+constexpr std::string_view AltAsEscape = "\x1b[?1036s\x1b[?1036h";
+constexpr std::string_view AltAsBefore = "\x1b[?1036r";
+
 bool sameSettings(const termios& a, const termios& b) {
     return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
            a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
@@ -187,6 +192,9 @@ TEST_F(PosixConsoleTest, AnInputTerminalIsAConsoleInKeyModeUntilTheLayerIsDone) 
         EXPECT_EQ(keys.c_cc[VSUSP], _POSIX_VDISABLE);
         EXPECT_EQ(keys.c_cc[VQUIT], _POSIX_VDISABLE);
         EXPECT_EQ(keys.c_oflag, before.c_oflag);
+        // Alt with a key comes as an Esc before it, the terminal's own
+        // choice saved first (after the echo of the keys typed before).
+        EXPECT_EQ(pty.shown(), "ab" + std::string(AltAsEscape));
 
         // What was typed before is kept; a peek leaves it, a read takes it.
         INPUT_RECORD records[4]{};
@@ -210,6 +218,7 @@ TEST_F(PosixConsoleTest, AnInputTerminalIsAConsoleInKeyModeUntilTheLayerIsDone) 
         EXPECT_EQ(records[1].Event.KeyEvent.wVirtualKeyCode, 'C');
     }
     EXPECT_TRUE(sameSettings(pty.settings(), before));
+    EXPECT_EQ(pty.shown(), AltAsBefore);
 }
 
 // A paste longer than the layer reads ahead: the rest stays in the terminal
@@ -466,6 +475,8 @@ TEST_F(PosixConsoleTest, ADumbTerminalIsNoConsoleAndNoTextDrivesIt) {
         EXPECT_FALSE(posix->GetConsoleScreenBufferInfo(out, &info));
         DWORD mode = 0;
         EXPECT_FALSE(posix->GetConsoleMode(out, &mode));
+        // The keyboard is the console's all the same, and is sent nothing.
+        EXPECT_TRUE(posix->GetConsoleMode(in, &mode));
         DWORD written = 0;
         ASSERT_TRUE(
             posix->WriteFile(out, hostile.data(), static_cast<DWORD>(hostile.size()), &written));
@@ -712,7 +723,11 @@ TEST_F(PosixConsoleTest, TheTerminalIsGivenBackHoweverTheProcessEnds) {
         const std::string shown = pty.shown();
         // What was drawn is on the screen before the terminal is given back.
         EXPECT_NE(shown.find("\x1b[3;1H\x1b[0mx"), std::string::npos) << shown;
-        EXPECT_TRUE(shown.ends_with(TerminalScreen::resetSequence));
+        // The terminal's choice for Alt, changed first, is put back last.
+        EXPECT_TRUE(shown.starts_with(AltAsEscape)) << shown;
+        EXPECT_TRUE(
+            shown.ends_with(std::string(TerminalScreen::resetSequence) + std::string(AltAsBefore)))
+            << shown;
         // Ended by a control event, the cursor was hidden and the terminal's
         // cursor goes to the start of the row below the drawing, where the
         // shell goes on.

@@ -7,6 +7,7 @@
 
 #include "platform/posix/console_signals.h"
 #include "platform/posix/descriptor.h"
+#include "platform/posix/terminal_output.h"
 
 namespace platform {
 
@@ -56,6 +57,9 @@ void TerminalInput::enter(const termios& original) {
     console_signals::start();
     // TCSADRAIN, not TCSAFLUSH: keys typed before now stay input.
     tcsetattr(fd_, TCSADRAIN, &settings_);
+    // Alt with a letter or a digit is then a chord, as on a console, rather
+    // than a character of the upper half.
+    if (termTakesSequences()) terminal_restore::sendAltAsEscape();
     entered_ = true;
 }
 

@@ -10,7 +10,8 @@
 //   c_cc     VQUIT, VSUSP (and VDSUSP) disabled: Ctrl+\ and Ctrl+Z are keys,
 //            as on Windows; VMIN 1, VTIME 0
 //   c_cflag  CS8
-// Output processing (OPOST) is left as it is.
+// Output processing (OPOST) is left as it is. A terminal that takes control
+// sequences is also asked to send Alt with a key as an Esc before the key.
 #pragma once
 
 #include <cstddef>

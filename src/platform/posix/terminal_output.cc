@@ -63,13 +63,14 @@ TerminalOutput::~TerminalOutput() {
     terminal_restore::forgetScreen();
 }
 
+bool termTakesSequences() {
+    // Nothing in the program changes its environment.
+    const char* term = std::getenv("TERM");  // NOLINT(concurrency-mt-unsafe)
+    return term != nullptr && *term != '\0' && std::string_view(term) != "dumb";
+}
+
 bool TerminalOutput::isConsole() {
-    if (!console_) {
-        // Nothing in the program changes its environment.
-        const char* term = std::getenv("TERM");  // NOLINT(concurrency-mt-unsafe)
-        console_ = isatty(fd_) == 1 && term != nullptr && *term != '\0' &&
-                   std::string_view(term) != "dumb";
-    }
+    if (!console_) console_ = isatty(fd_) == 1 && termTakesSequences();
     return *console_;
 }
 

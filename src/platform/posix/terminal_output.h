@@ -32,8 +32,8 @@ public:
     TerminalOutput(const TerminalOutput&) = delete;
     TerminalOutput& operator=(const TerminalOutput&) = delete;
 
-    /// Whether the descriptor is a console: a terminal whose TERM is set and
-    /// not "dumb". Decided at the first call.
+    /// Whether the descriptor is a console: a terminal that takes control
+    /// sequences (termTakesSequences). Decided at the first call.
     bool isConsole();
 
     int fd() const { return fd_; }
@@ -113,5 +113,9 @@ private:
 
 /// The terminal's size in columns and rows; 80 x 25 when it cannot tell.
 COORD terminalSize(int fd);
+
+/// Whether the terminal takes control sequences by what TERM names: TERM is
+/// set, and neither empty nor "dumb".
+bool termTakesSequences();
 
 }  // namespace platform

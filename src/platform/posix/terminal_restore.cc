@@ -16,6 +16,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <mutex>
+#include <string_view>
 
 #include <pthread.h>
 #include <unistd.h>
@@ -29,13 +30,20 @@ namespace {
 // The input terminal. `fd` and `original` are written before `active` is
 // set and read by signal handlers only after it, so a handler never sees a
 // half-recorded terminal; `changed` is the main thread's and the layer's
-// thread's, under `changedLock`.
+// thread's, under `changedLock`. `altAsEscape` tells that the terminal was
+// asked to send Alt as an Esc.
 struct Saved {
     int fd = -1;
     termios original{};
     termios changed{};
     std::atomic<bool> active{false};
+    std::atomic<bool> altAsEscape{false};
 };
+
+// xterm's private mode 1036, "send Esc when Meta modifies a key": its value
+// saved, then set; and the saved value put back.
+constexpr std::string_view AltAsEscape = "\x1b[?1036s\x1b[?1036h";
+constexpr std::string_view AltAsBefore = "\x1b[?1036r";
 
 Saved saved;
 std::mutex changedLock;
@@ -123,8 +131,17 @@ void apply(const termios& settings) {
     tcsetattr(saved.fd, TCSADRAIN, &saved.changed);
 }
 
+void sendAltAsEscape() {
+    const std::lock_guard<std::mutex> guard(changedLock);
+    if (!saved.active) return;
+    // Marked first, so that a restore from now on puts the choice back.
+    saved.altAsEscape = true;
+    writeAll(saved.fd, AltAsEscape);
+}
+
 void forget() {
     const std::lock_guard<std::mutex> guard(changedLock);
+    if (saved.active && saved.altAsEscape.exchange(false)) writeAll(saved.fd, AltAsBefore);
     saved.active = false;
 }
 
@@ -167,7 +184,10 @@ void restore() noexcept {
         }
         writeAll(screen, TerminalScreen::resetSequence);
     }
-    if (saved.active) tcsetattr(saved.fd, TCSANOW, &saved.original);
+    if (saved.active) {
+        if (saved.altAsEscape) writeAll(saved.fd, AltAsBefore);
+        tcsetattr(saved.fd, TCSANOW, &saved.original);
+    }
     pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     errno = error;
 }
@@ -177,7 +197,10 @@ void reapply() noexcept {
     // stops again rather than take the terminal from the shell.
     {
         const std::lock_guard<std::mutex> guard(changedLock);
-        if (saved.active) tcsetattr(saved.fd, TCSANOW, &saved.changed);
+        if (saved.active) {
+            tcsetattr(saved.fd, TCSANOW, &saved.changed);
+            if (saved.altAsEscape) writeAll(saved.fd, AltAsEscape);
+        }
     }
     if (screenFd >= 0) screenLost = true;
 }

@@ -21,7 +21,14 @@ void save(int fd, const termios& original, const termios& settings);
 /// never puts back settings older than the newest.
 void apply(const termios& settings);
 
-/// The terminal is back as it was and is no longer the layer's.
+/// Has the recorded terminal send Alt (Meta) with a key as an Esc before the
+/// key's bytes, not as the key's character with its eighth bit set: xterm's
+/// private mode 1036, with the terminal's own choice saved first, which
+/// every restore puts back. A terminal without the mode ignores it.
+void sendAltAsEscape();
+
+/// The terminal is no longer the layer's: its own choice for Alt is put back
+/// (the caller gives back its settings).
 void forget();
 
 /// A terminal used as the console's screen: a restore sends it the sequence
@@ -45,13 +52,14 @@ void leaveScreen();
 void setScreenPending(const char* bytes, std::size_t length);
 
 /// Puts the recorded terminals back as they were: the screen's pending bytes
-/// and its reset sequence, then the input's original settings (with SIGTTOU blocked, so that even
-/// a process in the background restores). Safe in a signal handler, and as
-/// often as wanted.
+/// and its reset sequence, then the input's choice for Alt and its original
+/// settings (with SIGTTOU blocked, so that even a process in the background
+/// restores). Safe in a signal handler, and as often as wanted.
 void restore() noexcept;
 
-/// After the process continues from a stop: the layer's settings again, and
-/// the screen is marked for drawing anew (see takeScreenLost).
+/// After the process continues from a stop: the layer's settings and Alt as
+/// an Esc again, and the screen is marked for drawing anew (see
+/// takeScreenLost).
 void reapply() noexcept;
 
 /// Whether the screen must be drawn anew since the last call.

@@ -98,6 +98,23 @@ console_start() {
     fi
 }
 
+# console_start_recorded WIDTH HEIGHT INPUT: console_start, with every byte the program writes to
+# the pane recorded in the file console_output as it comes, from the first byte on: the program
+# starts once the recording runs.
+console_output=""
+console_start_recorded() {
+    local program=("${console_program[@]}") gate=$console_work/recording
+    console_output=$console_work/output.raw
+    # shellcheck disable=SC2016  # expanded by the pane's shell
+    console_program=(bash -c 'until [ -e "$0" ]; do sleep 0.01; done; exec "$@"' "$gate"
+        "${program[@]}")
+    console_start "$@"
+    console_program=("${program[@]}")
+    tmux_ pipe-pane -O -t e2e "cat >$(printf %q "$console_output")" ||
+        fail "tmux could not record the pane"
+    touch "$gate"
+}
+
 # console_feed_file FILE: writes the bytes of FILE into the piped standard input.
 console_feed_file() {
     [ -n "$console_input_fd" ] || fail "console_feed_file needs the input \"pipe\""

@@ -527,3 +527,94 @@ scenario_hostile_name() {
         }
     done
 }
+
+# card_name_is NAME: the card on the screen shows the name NAME: the card's second row after its
+# first line of dashes.
+card_name_is() {
+    local name
+    name=$(console_text | LC_ALL=C awk -v dashes="$(printf -- '-%.0s' {1..64})" '
+        $0 == dashes && !first { first = NR } first && NR == first + 2 { print; exit }')
+    [ "$name" = "$1" ] || fail "the card's name is \"$name\", not \"$1\""
+}
+
+# typed_name_on_card TYPED NAME: once the keys sent at the name question show as "? TYPED",
+# Enter, and a recipe without ingredients; its card shows the name NAME.
+typed_name_on_card() {
+    console_wait_bottom "? $1"
+    console_keys Enter
+    console_answer "$q_count" 0
+    console_answer "$q_instructions" "Fry."
+    console_answer "$q_view" 1
+    console_wait_prompt "$q_view"
+    card_name_is "$2"
+}
+
+# An escape sequence longer than any key's, cut off unfinished: ESC [ and 40 parameter bytes,
+# then nothing for a second, then " 12.5 ok". None of the sequence's bytes is typed, and every
+# key after it is: the line is " 12.5 ok", whose text item (without the leading blank) names the
+# recipe.
+scenario_typed_overlong_sequence() {
+    console_start 80 25 keyboard
+    console_answer "$q_recipes" 1
+    console_wait_prompt "$q_name"
+    # shellcheck disable=SC2046  # one hexadecimal byte a word
+    console_send -H 1b 5b $(printf '31 %.0s' {1..40})
+    sleep 1
+    console_type " 12.5 ok"
+    typed_name_on_card " 12.5 ok" "12.5 ok"
+}
+
+# recording_holds FIRST THEN: the recorded bytes hold FIRST and, after it, THEN.
+recording_holds() {
+    local raw
+    raw=$(LC_ALL=C cat "$console_output") && [[ $raw == *"$1"*"$2"* ]]
+}
+
+# alt_as_escape ENDING STATUS: the terminal is asked to send Alt with a key as an Esc before the
+# key's bytes (xterm's private mode 1036), its own choice saved first, before the first question,
+# and put back once the dialogue is over: at the normal end (ENDING "end"), or by Ctrl+C (INT),
+# SIGTERM or SIGHUP; the program ends with exit status STATUS. tmux does not know the mode:
+# the bytes the program writes to the pane are checked.
+scenario_alt_as_escape() {
+    local ending=$1 status=$2 last_line
+    local set=$'\e[?1036s\e[?1036h' put_back=$'\e[?1036r'
+    console_start_recorded 80 25 keyboard
+    console_answer "$q_recipes" 0
+    console_wait_prompt "$q_view"
+    case $ending in
+        end)
+            console_answer "$q_view" 0
+            console_wait_bottom "$closing"
+            console_keys x
+            last_line=$closing
+            ;;
+        INT) console_keys C-c ;;
+        *) console_signal "$ending" ;;
+    esac
+    last_line=${last_line:-$q_view}
+    console_expect_status "$status"
+    console_expect_settings_kept
+    console_wait_for "Alt to be put back after the last line" \
+        recording_holds "$last_line" "$put_back"
+
+    local raw
+    raw=$(LC_ALL=C cat "$console_output")
+    [[ $raw == *"$set"* ]] || fail "the terminal was never asked to send Alt as an Esc"
+    local before_set=${raw%%"$set"*}
+    [[ $before_set != *"$q_recipes"* ]] || fail "Alt was changed only after the first question"
+    local before_put_back=${raw%%"$put_back"*} after_put_back=${raw#*"$put_back"}
+    [[ $before_put_back == *"$last_line"* ]] || fail "Alt was put back before the dialogue ended"
+    [[ $after_put_back != *"$set"* ]] || fail "Alt was changed again after it was put back"
+}
+
+# Characters of the code page on the positions of control bytes, typed in UTF-8, are those bytes,
+# as on a console: the house (127) is a character to the line editor, which shows it and keeps it
+# in the reply; the pilcrow and the section sign are 20 and 21, which the line editor passes over
+# as it passes over the keys of those bytes on a console (Ctrl+T, Ctrl+U).
+scenario_typed_control_glyphs() {
+    console_start 80 25 keyboard
+    console_answer "$q_recipes" 1
+    console_wait_prompt "$q_name"
+    console_type "x¶§⌂y"
+    typed_name_on_card "x⌂y" "x⌂y"
+}

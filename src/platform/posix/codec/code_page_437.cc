@@ -85,6 +85,12 @@ int byteOf(char32_t character) {
 
 unsigned char typedByte(char32_t character) {
     if (const int byte = byteOf(character); byte >= 0) return static_cast<unsigned char>(byte);
+    // The glyphs of the control bytes stand for those bytes, as in the code
+    // page's own conversion: the pilcrow is 20, the house 127.
+    for (unsigned char byte = 1; byte < 0x20; ++byte) {
+        if (controlGlyphs[byte] == character) return byte;
+    }
+    if (character == deleteGlyph) return 0x7F;
     for (const NearGlyph& near : nearGlyphs) {
         if (near.character == character) return near.byte;
     }

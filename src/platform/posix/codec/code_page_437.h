@@ -18,10 +18,11 @@ char32_t glyph(unsigned char byte);
 int byteOf(char32_t character);
 
 /// The byte a console of this code page stores for a typed character beyond
-/// ASCII: the character's own byte, else the byte of a near glyph (an
-/// accented letter without its accent, a typographic quote or dash as the
-/// plain one, a mathematical sign as the Greek letter it is drawn as), else
-/// "?".
+/// ASCII: the character's own byte (for a glyph of a control byte, such as
+/// the pilcrow or the house, that byte: 1 to 31 or 127), else the byte of a
+/// near glyph (an accented letter without its accent, a typographic quote or
+/// dash as the plain one, a mathematical sign as the Greek letter it is
+/// drawn as), else "?".
 unsigned char typedByte(char32_t character);
 
 /// Appends the code point in UTF-8.

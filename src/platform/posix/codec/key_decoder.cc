@@ -176,6 +176,17 @@ bool isContinuation(unsigned char byte) {
     return (byte & 0xC0) == 0x80;
 }
 
+// The bytes of a CSI or SS3 sequence after its introducer: parameter and
+// intermediate bytes, then the final byte. rxvt ends its modified keys with
+// '$', an intermediate byte, which is therefore taken as final.
+bool continuesSequence(char byte) {
+    return byte >= 0x20 && byte <= 0x3F && byte != '$';
+}
+
+bool endsSequence(char byte) {
+    return byte == '$' || (byte >= 0x40 && byte <= 0x7E);
+}
+
 // A place in the waiting bytes as seen from `at`: npos when it lies before
 // or at `at`, or is npos.
 std::size_t after(std::size_t place, std::size_t at) {
@@ -201,7 +212,10 @@ void KeyDecoder::expire(Time now) {
 }
 
 std::optional<KeyDecoder::Time> KeyDecoder::deadline() const {
-    if (waiting_.empty()) return std::nullopt;
+    if (waiting_.empty()) {
+        if (skipping_) return lastRead_ + SequenceWait;
+        return std::nullopt;
+    }
     const bool loneEscape = waiting_.size() == 1 || (waiting_.size() == 2 && waiting_[1] == '\x1b');
     return lastRead_ + (loneEscape ? EscapeWait : SequenceWait);
 }
@@ -216,6 +230,10 @@ void KeyDecoder::decode(bool expired) {
     std::size_t at = 0;
     while (at < waiting_.size()) {
         const std::string_view bytes = std::string_view(waiting_).substr(at);
+        if (skipping_) {
+            at += skipSequence(bytes);
+            continue;
+        }
         const auto byte = static_cast<unsigned char>(bytes[0]);
         const std::size_t later = after(laterRead_, at);
         const std::size_t used =
@@ -225,6 +243,8 @@ void KeyDecoder::decode(bool expired) {
     }
     waiting_.erase(0, at);
     laterRead_ = after(laterRead_, at);
+    // A sequence passed over ends at its deadline too.
+    if (expired) skipping_ = false;
 }
 
 // The number of bytes the key at the start of `bytes` (or the sequence
@@ -285,12 +305,14 @@ std::size_t KeyDecoder::decodeSequence(std::string_view bytes, DWORD state, bool
         }
         return at + 2;
     }
-    // rxvt ends its modified keys with '$', which is an intermediate byte.
     // No sequence is held beyond the limit: what came is dropped there, and
-    // the bytes after it are read afresh.
+    // the rest of the sequence is passed over as it comes.
     const std::size_t limit = std::min(bytes.size(), SequenceLimit);
-    while (at < limit && bytes[at] >= 0x20 && bytes[at] <= 0x3F && bytes[at] != '$') ++at;
-    if (at == SequenceLimit) return at;
+    while (at < limit && continuesSequence(bytes[at])) ++at;
+    if (at == SequenceLimit) {
+        skipping_ = true;
+        return at;
+    }
     const auto unfinished = [&] {
         if (at > 2) return at;  // a sequence cut short is dropped
         // ESC [ or ESC O alone: Alt with that key, sent in one write, or the
@@ -306,7 +328,7 @@ std::size_t KeyDecoder::decodeSequence(std::string_view bytes, DWORD state, bool
     const char final = bytes[at];
     // A byte that belongs to no sequence ends this one unfinished; it is
     // read afresh.
-    if (final != '$' && (final < 0x40 || final > 0x7E)) return unfinished();
+    if (!endsSequence(final)) return unfinished();
     const std::string_view parameters = bytes.substr(2, at - 2);
     if (csi) {
         csiKey(parameters, final, state);
@@ -314,6 +336,17 @@ std::size_t KeyDecoder::decodeSequence(std::string_view bytes, DWORD state, bool
         ss3Key(parameters, final, state);
     }
     return at + 1;
+}
+
+// The rest of a sequence longer than the limit: its parameter and
+// intermediate bytes and its final byte are dropped; a byte of no sequence
+// ends it unfinished and is read afresh.
+std::size_t KeyDecoder::skipSequence(std::string_view bytes) {
+    std::size_t at = 0;
+    while (at < bytes.size() && continuesSequence(bytes[at])) ++at;
+    if (at == bytes.size()) return at;
+    skipping_ = false;
+    return endsSequence(bytes[at]) ? at + 1 : at;
 }
 
 void KeyDecoder::csiKey(std::string_view parameters, char final, DWORD state) {
@@ -400,10 +433,11 @@ bool KeyDecoder::cursorReport(std::string_view parameters) {
     return true;
 }
 
-// One character: an ASCII byte, or a character in UTF-8. As a Windows
-// console does, a character the code page lacks is stored as the byte of a
-// near glyph or as "?", and so is what is no character at all: a byte that
-// starts none, a sequence cut short, an over-long form or a surrogate.
+// One character: an ASCII byte, or a character in UTF-8, stored as a Windows
+// console stores it: as its byte in the code page (a glyph of a control byte
+// as that byte), else as the byte of a near glyph, else as "?". What is no
+// character at all is "?" too: a byte that starts none, a sequence cut
+// short, an over-long form or a surrogate.
 // Without UTF-8 the terminal is taken to send ASCII, so every byte beyond it
 // is "?".
 std::size_t KeyDecoder::decodeCharacter(std::string_view bytes, DWORD state, bool expired) {
@@ -430,7 +464,13 @@ std::size_t KeyDecoder::decodeCharacter(std::string_view bytes, DWORD state, boo
     constexpr char32_t shortest[] = {0, 0, 0x80, 0x800, 0x10000};
     const bool valid = character >= shortest[length] && character <= 0x10FFFF &&
                        (character < 0xD800 || character > 0xDFFF);
-    return typed(valid ? cp437::typedByte(character) : '?', length);
+    const unsigned char byte = valid ? cp437::typedByte(character) : '?';
+    // A character is never taken for a key: the glyphs of the bytes that
+    // Backspace, Tab, Enter, Ctrl+Enter and Esc type, which would act as
+    // those keys, are "?".
+    constexpr std::string_view keyBytes = "\b\t\n\r\x1b";
+    return typed(keyBytes.find(static_cast<char>(byte)) == std::string_view::npos ? byte : '?',
+                 length);
 }
 
 void KeyDecoder::asciiKey(unsigned char byte, DWORD state) {

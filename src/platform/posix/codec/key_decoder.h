@@ -43,8 +43,9 @@ public:
     /// a slow link (up to 100 ms), and the Esc key still acts within 200 ms.
     static constexpr Time EscapeWait{150};
     static constexpr Time SequenceWait{300};
-    /// The longest sequence held; at this length it is dropped, and the
-    /// bytes after it are read afresh.
+    /// The longest sequence held. A longer one is dropped whole all the
+    /// same: what is held at this length, then the rest of it as it comes,
+    /// up to its final byte, or until SequenceWait passes without a byte.
     static constexpr std::size_t SequenceLimit = 32;
 
     /// With utf8 false the terminal is taken to send ASCII: bytes 0x80 and
@@ -58,7 +59,8 @@ public:
     /// Decides the waiting bytes once their wait has run out at `now`.
     void expire(Time now);
 
-    /// When expire will decide the waiting bytes; none when nothing waits.
+    /// When expire will decide the waiting bytes, or end the passing over
+    /// of a sequence beyond SequenceLimit; none when nothing waits.
     std::optional<Time> deadline() const;
 
     /// How many bytes wait for the rest of a sequence or character: never
@@ -80,6 +82,7 @@ private:
     void decode(bool expired);
     std::size_t decodeEscape(std::string_view bytes, std::size_t later, bool expired);
     std::size_t decodeSequence(std::string_view bytes, DWORD state, bool split, bool expired);
+    std::size_t skipSequence(std::string_view bytes);
     std::size_t decodeCharacter(std::string_view bytes, DWORD state, bool expired);
     void csiKey(std::string_view parameters, char final, DWORD state);
     void ss3Key(std::string_view parameters, char final, DWORD state);
@@ -93,6 +96,9 @@ private:
     // Where the bytes read after an Esc that waited alone begin in waiting_;
     // npos when no such Esc waits.
     std::size_t laterRead_ = std::string::npos;
+    // Set while the rest of a sequence longer than SequenceLimit is passed
+    // over.
+    bool skipping_ = false;
     bool reportExpected_ = false;
     std::optional<COORD> report_;
     std::deque<INPUT_RECORD> records_;

@@ -182,6 +182,20 @@ const std::vector<Key> keys = {
     {"\xc3\xa9", 0, 0, 0x82, 0, 0x82},
     {"\xe2\x95\x9a", 0, 0, 0xC8, 0, 0xC8},
     {"\xc2\xa0", 0, 0, 0xFF, 0, 0xFF},
+    // The glyphs of control bytes are those bytes, as the code page's own
+    // conversion has them,
+    {"\xc2\xb6", 0, 0, 0x14, 0, 0x14},
+    {"\xc2\xa7", 0, 0, 0x15, 0, 0x15},
+    {"\xe2\x8c\x82", 0, 0, 0x7F, 0, 0x7F},
+    {"\xe2\x98\xba", 0, 0, 0x01, 0, 0x01},
+    {"\xe2\x96\xbc", 0, 0, 0x1F, 0, 0x1F},
+    // but not of those of Backspace, Tab, Ctrl+Enter, Enter and Esc: no
+    // character is taken for a key.
+    {"\xe2\x97\x98", 0, 0, '?', 0, '?'},
+    {"\xe2\x97\x8b", 0, 0, '?', 0, '?'},
+    {"\xe2\x97\x99", 0, 0, '?', 0, '?'},
+    {"\xe2\x99\xaa", 0, 0, '?', 0, '?'},
+    {"\xe2\x86\x90", 0, 0, '?', 0, '?'},
     {"\x1b\xc3\xa9", 0, 0, 0x82, Alt, 0x82},
     // A character the code page lacks is a near glyph's byte, or "?".
     {"\xe2\x88\x91", 0, 0, 0xE4, 0, 0xE4},  // the n-ary sum as the capital sigma
@@ -338,41 +352,67 @@ TEST_F(KeyDecoderTest, UnknownSequencesAreDroppedWhole) {
     }
 }
 
-TEST_F(KeyDecoderTest, ASequenceIsDroppedAtItsLimitAndTheBytesAfterItAreKeys) {
-    const std::string held = "\x1b[" + std::string(KeyDecoder::SequenceLimit - 2, '1');
-    const std::vector<KeyCode> after = {0x32, 0x7E, 0x79};  // "2~y"
+TEST_F(KeyDecoderTest, ASequenceOfAnyLengthIsDroppedWholeAndTheKeysAfterItComeOut) {
+    // The reads of a case, each at its time; the decoder is then left until
+    // its deadline.
+    struct Read {
+        Time at;
+        std::string bytes;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Read> reads;
+        std::vector<KeyCode> codes;
+    };
+    const auto csi = [](std::size_t count, char parameter) {
+        return "\x1b[" + std::string(count, parameter);
+    };
+    const std::vector<KeyCode> okay = {0x20, 0x31, 0x32, 0x2E, 0x35, 0x20, 0x6F, 0x6B};
+    const std::vector<Case> cases = {
+        // Typed into a reply: ESC [ and a run of digits, nothing for a
+        // second, then " 12.5 ok" (whose blank and digits could go on the
+        // sequence, were its deadline not past).
+        {"20 digits, then a pause", {{Time{0}, csi(20, '1')}, {Time{1000}, " 12.5 ok"}}, okay},
+        {"40 digits, then a pause", {{Time{0}, csi(40, '1')}, {Time{1000}, " 12.5 ok"}}, okay},
+        {"up to the final byte", {{Time{0}, csi(40, '1') + "~y"}}, {0x79}},
+        {"intermediate bytes too", {{Time{0}, csi(40, ' ') + "!Ay"}}, {0x79}},
+        {"SS3", {{Time{0}, "\x1bO" + std::string(40, '5') + "Py"}}, {0x79}},
+        {"Alt before it", {{Time{0}, "\x1b" + csi(40, '1') + "Ay"}}, {0x79}},
+        {"the rest in later reads within the wait",
+         {{Time{0}, csi(40, '1')}, {Time{250}, "1;1"}, {Time{500}, "1~"}, {Time{510}, "y"}},
+         {0x79}},
+        {"the rest after the wait is keys",
+         {{Time{0}, csi(40, '1')}, {Time{400}, "1~y"}},
+         {0x31, 0x7E, 0x79}},
+        // A byte of no sequence ends it unfinished and is a key itself.
+        {"ended by a byte of no sequence", {{Time{0}, csi(40, '1') + "\ry"}}, {0x0D, 0x79}},
+        {"ended by the next sequence", {{Time{0}, csi(40, '1') + "\x1b[Ay"}}, {0x48FF, 0x79}},
+        {"ended by a character", {{Time{0}, csi(40, '1') + "\xc3\xa9y"}}, {0x82, 0x79}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        KeyDecoder decoder(true);
+        for (const Read& read : c.reads) {
+            decoder.expire(read.at);
+            decoder.feed(read.bytes, read.at);
+            EXPECT_LE(decoder.waiting(), KeyDecoder::SequenceLimit + 1);
+        }
+        if (const auto due = decoder.deadline()) decoder.expire(*due);
+        EXPECT_FALSE(decoder.deadline());
+        EXPECT_EQ(codes(decoder), c.codes);
+    }
 
-    // Whole, or a byte at a time: the same keys.
-    KeyDecoder whole(true);
-    whole.feed(held + "2~y", Time{0});
-    EXPECT_EQ(codes(whole), after);
-    EXPECT_FALSE(whole.deadline());
-
+    // Read a byte at a time, the same.
     KeyDecoder bytewise(true);
-    for (const char c : held + "2~y") bytewise.feed(std::string(1, c), Time{0});
-    EXPECT_EQ(codes(bytewise), after);
-    EXPECT_LE(bytewise.waiting(), KeyDecoder::SequenceLimit);
+    for (const char c : csi(100, '7') + "Hy") {
+        bytewise.feed(std::string(1, c), Time{0});
+        EXPECT_LE(bytewise.waiting(), KeyDecoder::SequenceLimit);
+    }
+    EXPECT_EQ(codes(bytewise), std::vector<KeyCode>{0x79});
+    EXPECT_FALSE(bytewise.deadline());
 }
 
 TEST_F(KeyDecoderTest, EveryUnfinishedSequenceEndsByItsDeadlineAndTheKeysAfterItComeOut) {
-    // Typed into a reply: abc, then ESC [ and a run of digits, then a
-    // second later " 12.5 ok". Digits beyond the limit are keys at once.
-    for (const std::size_t digits : {std::size_t{20}, std::size_t{40}}) {
-        SCOPED_TRACE(std::to_string(digits) + " digits");
-        KeyDecoder decoder(true);
-        decoder.feed("abc\x1b[" + std::string(digits, '7'), Time{0});
-        if (const auto due = decoder.deadline()) {
-            EXPECT_LE(*due, Time{0} + KeyDecoder::SequenceWait);
-        }
-        decoder.expire(Time{1000});
-        decoder.feed(" 12.5 ok", Time{1000});
-        std::string typed;
-        for (const INPUT_RECORD& r : decoder.records()) typed += r.Event.KeyEvent.uChar.AsciiChar;
-        const std::size_t held = KeyDecoder::SequenceLimit - 2;
-        EXPECT_EQ(typed, "abc" + std::string(digits > held ? digits - held : 0, '7') + " 12.5 ok");
-        EXPECT_FALSE(decoder.deadline());
-    }
-
     // Each start, however short or odd, is decided at its deadline.
     for (const std::string start : {"\x1b[", "\x1b[1;", "\x1b[?", "\x1bO1;2", "\x1b[1 !",
                                     "\x1b\x1b[3", "\x1b[[", "\xf0\x9f"}) {
@@ -391,7 +431,7 @@ TEST_F(KeyDecoderTest, EveryUnfinishedSequenceEndsByItsDeadlineAndTheKeysAfterIt
 TEST_F(KeyDecoderTest, WhatIsNoCharacterOfTheCodePageIsAQuestionMark) {
     KeyDecoder decoder(true);
     decoder.feed(
-        "\xe2\x98\xba"  // a character without a byte or a near glyph
+        "\xe2\x98\x83"  // a character without a byte or a near glyph
         "a\x80"         // a byte that starts no character
         "b\xff"
         "c\xc3"          // a character cut short
