@@ -1,5 +1,6 @@
 #include "console/line_editor.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <new>
 #include <string_view>
@@ -46,10 +47,8 @@ std::int64_t floorDivide(std::int64_t value, std::int64_t divisor) {
 
 class LineEditor {
 public:
-    LineEditor() {
-        const ConsoleSize size = consoleSize();
-        width_ = size.width;
-        height_ = size.height;
+    explicit LineEditor(std::string_view marker) : marker_(marker) {
+        takeTheSize();
         // A marker that filled the view's bottom row leaves the cursor held
         // on its last cell with the next row owed. The placements below drop
         // the owed row, so the editor makes the move itself: the line starts
@@ -78,10 +77,25 @@ public:
 
 private:
     int length() const { return static_cast<int>(line_.size()); }
+    int markerLength() const { return static_cast<int>(marker_.size()); }
 
-    // Waits for a key and takes it; NoKey when the key's text came back empty.
-    static KeyCode nextKey() {
-        while (!isKeyPending()) platform::current().Sleep(KeyWaitMilliseconds);
+    // The console's size as the editor goes by: the buffer's width, and the
+    // view's rows, in which the screen writer scrolls (the window's own rows
+    // may have changed since the view was fixed).
+    void takeTheSize() {
+        size_ = consoleSize();
+        width_ = size_.width;
+        height_ = viewRows().bottom;
+    }
+
+    // Waits for a key and takes it; NoKey when the key's text came back
+    // empty. A console whose size changes meanwhile gets the line drawn anew.
+    KeyCode nextKey() {
+        for (;;) {
+            followTheSize();
+            if (isKeyPending()) break;
+            platform::current().Sleep(KeyWaitMilliseconds);
+        }
         const std::string text = takeKeyText();
         if (text.size() == 2) return extendedKey(static_cast<unsigned char>(text[1]));
         if (text.size() == 1) return static_cast<unsigned char>(text[0]);
@@ -94,7 +108,7 @@ private:
         char character = 0;
         switch (key) {
             case Backspace:
-                if (pos_ > 0) {
+                if (pos_ > firstShown()) {
                     moveTo(pos_ - 1);
                     deleteCount = 1;
                 }
@@ -107,22 +121,26 @@ private:
                 }
                 break;
             case Esc:
+                if (firstShown() > 0) {
+                    clearWithTheMarkerOnTop();
+                    return;
+                }
                 deleteCount = length();
                 moveTo(0);
                 break;
             case Tab:
                 piece = TabBlanks.substr(0, static_cast<std::size_t>(TabStop - pos_ % TabStop));
                 break;
-            case Home: moveTo(0); break;
+            case Home: moveTo(firstShown()); break;
             case End: moveTo(length()); break;
             case Left:
-                if (pos_ > 0) moveTo(pos_ - 1);
+                if (pos_ > firstShown()) moveTo(pos_ - 1);
                 break;
             case Right:
                 if (pos_ < length()) moveTo(pos_ + 1);
                 break;
             case Up:
-                if (pos_ >= width_) moveTo(pos_ - width_);
+                if (pos_ - width_ >= firstShown()) moveTo(pos_ - width_);
                 break;
             case Down:
                 if (pos_ + width_ <= length()) moveTo(pos_ + width_);
@@ -141,6 +159,17 @@ private:
         if (!piece.empty()) insertAtPos(piece);
     }
 
+    // The first position whose cell the screen shows. The start of a line
+    // longer than the view scrolls away above its top, and the console
+    // cannot scroll back: the moves towards the start stop at the first
+    // position still shown, so that the cursor stays on the cell of pos.
+    // Without a console every position counts as shown.
+    int firstShown() const {
+        const Cell start = advancePosition(cursor_, -pos_);
+        if (start.row >= 1 || !ensureGeometry().usable()) return 0;
+        return (1 - start.row) * width_ - (start.column - 1);
+    }
+
     // The rest of the line moves left over the removed bytes, and blanks
     // cover the cells that the old end of the line occupied.
     void deleteAtPos(int count) {
@@ -155,21 +184,35 @@ private:
     // to the cell after the piece.
     void insertAtPos(std::string_view piece) {
         const Cell start = cursor_;
-        const bool appended = pos_ == length();
         const int n = static_cast<int>(piece.size());
         line_.insert(static_cast<std::size_t>(pos_), piece);
         const int written = length() - pos_;
         writeText(line_.data() + pos_, written, false);
-        if (!appended && scrolledTheView(advancePosition(start, written))) {
-            // The start cell has moved up with the view; count back from the
-            // end of the rewritten tail instead.
+        placeAfterTheWrite(start, written, n);
+        pos_ += n;
+        keepPosShown();
+    }
+
+    // A tail that scrolled the view by more rows than lie above the cursor
+    // has taken the cell of pos above the view's top: pos goes on to the
+    // first position the view still shows.
+    void keepPosShown() {
+        const int shown = firstShown();
+        if (pos_ < shown) moveTo(shown);
+    }
+
+    // After a write of the count cells from the start cell: the cursor to the
+    // cell offset cells after the start. A write that scrolled the view has
+    // moved the start cell up with it; the count then goes back from the
+    // cell after the written text instead.
+    void placeAfterTheWrite(Cell start, int count, int offset) {
+        if (scrolledTheView(advancePosition(start, count))) {
             cursor_ = cellAfterTheWrite();
-            moveCursorBy(n - written);
+            moveCursorBy(offset - count);
         } else {
             cursor_ = start;
-            moveCursorBy(n);
+            moveCursorBy(offset);
         }
-        pos_ += n;
     }
 
     // Where the last write left the cursor. A write that ended on the view's
@@ -181,6 +224,55 @@ private:
     // last cell, so the write had to scroll the view.
     bool scrolledTheView(Cell after) const {
         return after.row > height_ + 1 || (after.row == height_ + 1 && after.column > 1);
+    }
+
+    // A console of another size shows the line's cells where its own way of
+    // keeping them put them, so the line is drawn anew at the new width,
+    // with the marker at the start of the row where the marker was: that
+    // row, and those down to the line's end, counted from the cursor's row
+    // as they were at the old width, are blanked first. A marker that has
+    // scrolled away goes on the top row.
+    void followTheSize() {
+        loadGeometry();
+        const ConsoleSize size = consoleSize();
+        if (!ensureGeometry().usable() ||
+            (size.width == size_.width && size.height == size_.height)) {
+            return;
+        }
+        const Cell marker = advancePosition(cursor_, -pos_ - markerLength());
+        const Cell last = advancePosition(cursor_, std::max(length() - pos_ - 1, 0));
+        takeTheSize();
+        const int row = cursorRow();
+        const int top = std::clamp(row - (cursor_.row - marker.row), 1, height_);
+        const int bottom = std::clamp(row + (last.row - cursor_.row), top, height_);
+        locateOrKeep(0, 0, Hide);
+        drawFromTheMarker(top, bottom);
+        locateOrKeep(0, 0, Show);
+    }
+
+    // Esc on a line whose start has scrolled away: the whole line goes, and
+    // the marker starts again at the top of the rows the line showed.
+    void clearWithTheMarkerOnTop() {
+        const int bottom = advancePosition(cursor_, std::max(length() - pos_ - 1, 0)).row;
+        line_.clear();
+        pos_ = 0;
+        locateOrKeep(0, 0, Hide);
+        drawFromTheMarker(1, bottom);
+    }
+
+    // Blanks the rows top to bottom, then draws the marker at the start of
+    // the top row and the line after it, and puts the cursor on the cell of
+    // pos.
+    void drawFromTheMarker(int top, int bottom) {
+        const std::string blanks(
+            static_cast<std::size_t>(bottom - top + 1) * static_cast<std::size_t>(width_), ' ');
+        locateOrKeep(top, 1, KeepVisibility);
+        writeText(blanks.data(), static_cast<int>(blanks.size()), false);
+        locateOrKeep(top, 1, KeepVisibility);
+        writeText(marker_.data(), markerLength(), false);
+        writeText(line_.data(), length(), false);
+        placeAfterTheWrite(Cell{1, top}, markerLength() + length(), markerLength() + pos_);
+        keepPosShown();
     }
 
     // At the line's end the cursor goes after its last byte and gets its
@@ -214,7 +306,7 @@ private:
             return;
         }
         // A cell outside the view is refused, and the cursor stays where the
-        // last write left it; a row of 0 keeps the current row.
+        // last write left it.
         locateOrKeep(cursor_.row, cursor_.column, KeepVisibility);
     }
 
@@ -226,9 +318,11 @@ private:
         cursor_ = Cell{1, height_};
     }
 
+    std::string_view marker_;
     std::string line_;
     int pos_ = 0;
     Cell cursor_{};
+    ConsoleSize size_{};
     int width_ = 0;
     int height_ = 0;
     bool wasVisible_ = false;
@@ -236,8 +330,8 @@ private:
 
 }  // namespace
 
-std::optional<std::string> editLine() {
-    LineEditor editor;
+std::optional<std::string> editLine(std::string_view marker) {
+    LineEditor editor(marker);
     try {
         return editor.run();
     } catch (const std::bad_alloc&) {

@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 /// Collects one line from the keyboard, echoing and editing it on the screen
 /// from the cursor onwards (wrapped at the right edge, the view scrolling at
@@ -12,4 +13,9 @@
 /// cursor then stands after the line's last byte with the visibility it had
 /// before the call. Keys typed after the ending key stay queued. No line when
 /// storage for it cannot be had.
-std::optional<std::string> editLine();
+///
+/// The marker is what the caller has just shown in front of the line, at the
+/// start of a row: when the console changes its size, the editor draws the
+/// marker and the line anew at the new width, and when Esc clears a line
+/// whose start has scrolled away, it draws the marker again on the top row.
+std::optional<std::string> editLine(std::string_view marker);

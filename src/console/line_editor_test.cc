@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <functional>
 #include <optional>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -20,6 +21,186 @@ using namespace std::string_literals;
 
 /// A buffer cell as (column, row), 0-based; the window shows the whole buffer.
 using Spot = std::pair<int, int>;
+
+using namespace keys;
+
+/// The editor's rule between keys, with a model of what each key does: the
+/// line, the editing position pos, and the line's start cell, counted in
+/// cells from the window's top-left cell (negative once the start has
+/// scrolled above the window). The view must show the marker and the line
+/// from the start cell on, as far as they are still in it, blanks after the
+/// line, and the cursor on the cell of pos; the rows below the view stay
+/// blank. Without a console (one column or one row) nothing is drawn.
+class EditorRule {
+public:
+    static constexpr std::string_view Marker = "? ";
+
+    /// The rule in a view of the rows of the console, which is width wide.
+    /// Without a console the editor goes by the width of 80 that the console
+    /// size then reports.
+    EditorRule(int width, int rows) : width_(width), rows_(rows), console_(width > 1 && rows > 1) {
+        if (!console_) width_ = 80;
+    }
+
+    /// The line starts at the cell, as the editor begins.
+    void startAt(int cell) { start_ = cell; }
+
+    /// What the editor does with the key (Enter aside).
+    void apply(KeyCode key) {
+        const int shown = firstShown();
+        const int length = static_cast<int>(line_.size());
+        if (key >= 32 && key <= 255) {
+            insert(std::string(1, static_cast<char>(key)));
+        } else if (key == Tab) {
+            insert(std::string(static_cast<std::size_t>(8 - pos_ % 8), ' '));
+        } else if (key == Backspace && pos_ > shown) {
+            line_.erase(static_cast<std::size_t>(--pos_), 1);
+        } else if (key == Delete && pos_ < length) {
+            line_.erase(static_cast<std::size_t>(pos_), 1);
+        } else if (key == Esc) {
+            // A start that has scrolled away: the marker goes on the top row.
+            if (shown > 0) start_ = static_cast<int>(Marker.size());
+            line_.clear();
+            pos_ = 0;
+        } else if (key == Home) {
+            pos_ = shown;
+        } else if (key == End) {
+            pos_ = length;
+        } else if (key == Left && pos_ > shown) {
+            --pos_;
+        } else if (key == Right && pos_ < length) {
+            ++pos_;
+        } else if (key == Up && pos_ - width_ >= shown) {
+            pos_ -= width_;
+        } else if (key == Down && pos_ + width_ <= length) {
+            pos_ += width_;
+        }
+        scroll();
+    }
+
+    /// The console has taken another size, now width wide: the editor draws
+    /// the marker anew at the start of its row, or of the top row once it has
+    /// scrolled away, and the line after it.
+    void resized(int width) {
+        const int marker = start_ - static_cast<int>(Marker.size());
+        const int row = marker < 0 ? 0 : marker / width_;
+        width_ = width;
+        start_ = row * width + static_cast<int>(Marker.size());
+        scroll();
+    }
+
+    /// Empty when the console keeps the rule, else what is wrong.
+    std::string mismatch(platform::SimulatedConsole& console) const {
+        const int cells = console.size.X * console.size.Y;
+        const int viewCells = console_ ? width_ * rows_ : 0;
+        const int length = static_cast<int>(line_.size());
+        for (int at = 0; at < cells; ++at) {
+            const int i = at - start_;
+            char expected = ' ';
+            if (at < viewCells && i < 0) {
+                // Before the line: the marker, and above it what was printed.
+                if (i < -static_cast<int>(Marker.size())) continue;
+                expected = Marker[Marker.size() + static_cast<std::size_t>(i)];
+            } else if (at < viewCells && i < length) {
+                expected = line_[static_cast<std::size_t>(i)];
+            }
+            const char shown =
+                console.cell(at % console.size.X, at / console.size.X).Char.AsciiChar;
+            if (shown != expected) {
+                return "cell " + std::to_string(at % console.size.X) + "," +
+                       std::to_string(at / console.size.X) + " shows '" + shown + "', not '" +
+                       expected + "'";
+            }
+        }
+        if (!console_) return "";
+        const int at = start_ + pos_;
+        if (console.cursor.X != at % width_ || console.cursor.Y != at / width_) {
+            return "the cursor stands on " + std::to_string(console.cursor.X) + "," +
+                   std::to_string(console.cursor.Y) + ", pos " + std::to_string(pos_) + " is on " +
+                   std::to_string(at % width_) + "," + std::to_string(at / width_);
+        }
+        if (console.cursorInfo.bVisible == 0) return "the cursor is hidden";
+        return "";
+    }
+
+    const std::string& line() const { return line_; }
+
+private:
+    // The moves towards the start stop at the first position the view shows.
+    int firstShown() const { return console_ && start_ < 0 ? -start_ : 0; }
+
+    void insert(const std::string& piece) {
+        line_.insert(static_cast<std::size_t>(pos_), piece);
+        pos_ += static_cast<int>(piece.size());
+    }
+
+    // The view scrolls until it shows the line's last byte and the cell of
+    // pos: the cell after the line when pos is at its end. A pos that the
+    // scroll took above the view goes on to the first position shown.
+    void scroll() {
+        if (!console_) return;
+        while (start_ + std::max(pos_, static_cast<int>(line_.size()) - 1) >= width_ * rows_) {
+            start_ -= width_;
+        }
+        pos_ = std::max(pos_, firstShown());
+    }
+
+    std::string line_;
+    int pos_ = 0;
+    int start_ = 0;
+    int width_;
+    int rows_;
+    bool console_;
+};
+
+/// A key typed, or the console resized (width above 0).
+struct EditStep {
+    KeyCode key = NoKey;
+    int width = 0;
+    int height = 0;
+};
+
+// The names of the keys in scripts, besides the characters.
+constexpr std::pair<KeyCode, std::string_view> KeyNames[] = {
+    {Tab, "Tab"},
+    {Backspace, "Backspace"},
+    {Esc, "Esc"},
+    {Home, "Home"},
+    {End, "End"},
+    {Left, "Left"},
+    {Right, "Right"},
+    {Up, "Up"},
+    {Down, "Down"},
+    {Delete, "Delete"},
+    {Insert, "Insert"},
+    {F1, "F1"},
+    {0x7F, "CtrlBackspace"},
+};
+
+std::string keyName(KeyCode key) {
+    for (const auto& [code, name] : KeyNames) {
+        if (code == key) return "{" + std::string(name) + "}";
+    }
+    return std::string(1, static_cast<char>(key));
+}
+
+/// The keys of a script of characters and {names}, as steps.
+std::vector<EditStep> keySteps(std::string_view script) {
+    std::vector<EditStep> steps;
+    for (std::size_t i = 0; i < script.size(); ++i) {
+        KeyCode key = static_cast<unsigned char>(script[i]);
+        if (script[i] == '{') {
+            const std::size_t close = script.find('}', i);
+            const std::string_view name = script.substr(i + 1, close - i - 1);
+            for (const auto& [code, keyName] : KeyNames) {
+                if (keyName == name) key = code;
+            }
+            i = close;
+        }
+        steps.push_back(EditStep{key});
+    }
+    return steps;
+}
 
 class LineEditorTest : public ProgramTest {
 protected:
@@ -40,7 +221,7 @@ protected:
     std::string edit(std::string_view keys) {
         printText("? ", false);
         typist.type(keys);
-        const std::optional<std::string> line = editLine();
+        const std::optional<std::string> line = editLine("? ");
         EXPECT_TRUE(line.has_value());
         EXPECT_EQ(typist.keysLeft(), 0u);
         return line.value_or("");
@@ -51,6 +232,45 @@ protected:
     Spot cursorAfterKeys(std::size_t i) const {
         const platform::COORD at = typist.waits().at(i).cursor;
         return {at.X, at.Y};
+    }
+
+    /// Shows the reply marker and edits one line with the steps, checking
+    /// the rule as the editor waits for its first key and after every step;
+    /// then Enter, and the line must be the rule's.
+    void editKeepingTheRule(EditorRule& rule, const std::vector<EditStep>& steps) {
+        printText("? ", false);
+        std::size_t next = 0;
+        std::string typed;
+        std::string failure;
+        console.onSleep = [&] {
+            if (next == 0 && typed.empty()) {
+                rule.startAt(console.cursor.Y * console.size.X + console.cursor.X);
+            }
+            failure = rule.mismatch(console);
+            if (!failure.empty()) throw std::runtime_error(failure);
+            KeyCode key = Enter;
+            if (next < steps.size()) {
+                const EditStep& step = steps[next++];
+                if (step.width > 0) {
+                    console.resize(step.width, step.height);
+                    rule.resized(step.width);
+                    typed += "{resized to " + std::to_string(step.width) + "x" +
+                             std::to_string(step.height) + "}";
+                    return;
+                }
+                key = step.key;
+                rule.apply(key);
+            }
+            typed += keyName(key);
+            for (const platform::INPUT_RECORD& record : keyRecords(key)) {
+                console.pendingInput.push_back(record);
+            }
+        };
+        try {
+            EXPECT_EQ(editLine("? "), rule.line()) << "after " << typed;
+        } catch (const std::runtime_error&) {
+            ADD_FAILURE() << failure << " after " << (typed.empty() ? "no key" : typed);
+        }
     }
 
     Typist typist{console};
@@ -83,8 +303,8 @@ TEST_F(LineEditorTest, KeysTypedAfterTheEndingKeyWaitForTheNextLine) {
     }
     // The first poll queues every key, so nothing is waited for.
     console.onSleep = [] { throw std::runtime_error("a wait with keys in the queue"); };
-    EXPECT_EQ(editLine(), "ab");
-    EXPECT_EQ(editLine(), "cd");
+    EXPECT_EQ(editLine(""), "ab");
+    EXPECT_EQ(editLine(""), "cd");
 }
 
 TEST_F(LineEditorTest, KeysWithNothingToDoChangeNothingAndOnlyDeleteAtTheEndBeeps) {
@@ -156,7 +376,7 @@ TEST_F(LineEditorTest, EscOnAnEmptyLineDoesNothingVisible) {
     printText("? ", false);
     const std::vector<std::string> callsBefore = console.calls;
     typist.type("{Esc}\r");
-    EXPECT_EQ(editLine(), "");
+    EXPECT_EQ(editLine("? "), "");
     EXPECT_EQ(cursorAfterKeys(1), Spot(2, 0));
     EXPECT_EQ(console.rowText(0), "?");
     EXPECT_EQ(std::count(console.calls.begin() + static_cast<std::ptrdiff_t>(callsBefore.size()),
@@ -235,7 +455,7 @@ TEST_F(LineEditorTest, AltF4QueuedForAClosedWindowIsIgnored) {
         if (typist.keysLeft() == 1 && !closed) closed = console.raiseCtrlEvent(2);
         typing();
     };
-    EXPECT_EQ(editLine(), "ab");
+    EXPECT_EQ(editLine("? "), "ab");
     EXPECT_TRUE(closed);
 }
 
@@ -326,6 +546,17 @@ TEST_F(LineEditorTest, NarrowConsolesKeepTheCursorOnTheCellOfItsPosition) {
         // The marker fills the bottom row of a console 2 columns wide: the
         // line starts on the row below it, not over the marker's blank.
         {"the marker's owed row", 2, 3, {"1", "2"}, "ab\r", {"?", "ab", ""}, {0, 2}, "ab"},
+        // A Tab appended on the bottom row: its six blanks scroll the view
+        // and end on its last cell. The cell after them is the first of the
+        // row below, where the x goes once the view has scrolled again.
+        {"a Tab appended whose blanks scroll and end on the last cell",
+         5,
+         3,
+         {"1", "2"},
+         "ab\tx\r",
+         {"? ab", "", "x"},
+         {1, 2},
+         "ab      x"},
     };
     for (const NarrowCase& row : cases) {
         SCOPED_TRACE(row.what);
@@ -377,15 +608,170 @@ TEST_F(LineEditorTest, ATabWhoseRewriteEndsOnTheLastCellAfterAScrollLeavesTheCur
     }
 }
 
-TEST_F(LineEditorTest, ALineWhoseStartScrolledAboveTheWindowStillHoldsWhatWasTyped) {
-    // 40 bytes in a 10 x 3 view: the marker and the first rows scroll away,
-    // and the moves back to the start find no row for it. The cursor stays
-    // in the view, and the line is what the keys made of it.
+TEST_F(LineEditorTest, AConsoleOfAnotherSizeGetsTheLineDrawnAnewFromTheMarker) {
+    struct ResizeCase {
+        const char* what;
+        int width;
+        int height;
+        std::string before;  ///< keys typed before the resize
+        int newWidth;
+        int newHeight;
+        std::string after;                ///< keys typed after it
+        std::vector<std::string> screen;  ///< every row after the last key
+        std::string line;
+    };
+    const std::string letters = "abcdefghijklmnopqrstuvwxyz0123";
+    const std::vector<ResizeCase> cases = {
+        // The marker's row is drawn anew at 20 columns, and the line wraps
+        // onto the row below; the keys then edit it in place.
+        {"narrower",
+         40,
+         6,
+         letters,
+         20,
+         6,
+         "{Home}X{End}Y{Left}{Left}{Left}{Backspace}",
+         {"Recipe name?", "? Xabcdefghijklmnopq", "rstuvwxyz023Y", "", "", ""},
+         "Xabcdefghijklmnopqrstuvwxyz023Y"},
+        // The line's two rows at 20 columns become one at 40, and the row it
+        // leaves is blanked; Up then goes by the new width.
+        {"wider",
+         20,
+         6,
+         letters,
+         40,
+         6,
+         "ABCDEFGHIJKLMNOPQRST{Home}{End}{Up}V",
+         {"Recipe name?", "? abcdefghijVklmnopqrstuvwxyz0123ABCDEFG", "HIJKLMNOPQRST", "", "", ""},
+         "abcdefghijVklmnopqrstuvwxyz0123ABCDEFGHIJKLMNOPQRST"},
+        // More rows: the view keeps its four, in which the writer scrolls,
+        // and the rows below it stay empty.
+        {"taller",
+         10,
+         4,
+         letters.substr(0, 5),
+         10,
+         6,
+         letters.substr(5) + "{Home}{Right}X",
+         {"? aXbcdefg", "hijklmnopq", "rstuvwxyz0", "123", "", ""},
+         "aXbcdefghijklmnopqrstuvwxyz0123"},
+        // The marker has scrolled away: the line is drawn anew from the top
+        // row, with the marker in front of it, and scrolls as far as it must.
+        {"narrower with the marker gone",
+         10,
+         3,
+         std::string(35, 'a'),
+         5,
+         3,
+         "{Home}X{End}Y",
+         {"Xaaaa", "aaaaa", "aaaY"},
+         std::string(23, 'a') + "X" + std::string(12, 'a') + "Y"},
+    };
+    for (const ResizeCase& row : cases) {
+        SCOPED_TRACE(row.what);
+        resetProgramState();
+        resize(row.width, row.height);
+        printText("Recipe name?", true);
+        std::vector<EditStep> steps = keySteps(row.before);
+        steps.push_back(EditStep{NoKey, row.newWidth, row.newHeight});
+        for (const EditStep& step : keySteps(row.after)) steps.push_back(step);
+        EditorRule rule(row.width, row.height);
+        editKeepingTheRule(rule, steps);
+        EXPECT_EQ(rule.line(), row.line);
+        for (int y = 0; y < row.newHeight; ++y) {
+            EXPECT_EQ(console.rowText(y), row.screen.at(static_cast<std::size_t>(y)))
+                << "row " << y;
+        }
+    }
+}
+
+TEST_F(LineEditorTest, AViewFixedBeforeTheWindowGrewIsWhereTheLineScrolls) {
+    // Made taller after the view was fixed, before the reply: the editor
+    // goes by the view's four rows, not the window's six.
+    resize(10, 4);
+    printText("one", true);
+    console.resize(10, 6);
+    EditorRule rule(10, 4);
+    std::string keys;
+    for (int i = 0; i < 88; ++i) keys += static_cast<char>('a' + i % 26);
+    editKeepingTheRule(rule, keySteps(keys + "{Home}X{End}Y"));
+    EXPECT_EQ(console.rowText(4), "");
+    EXPECT_EQ(console.rowText(5), "");
+}
+
+TEST_F(LineEditorTest, MovesTowardsAStartThatScrolledAwayStopAtTheFirstPositionShown) {
+    // 40 bytes in a 10 x 3 view: the marker and 18 bytes scroll away, and
+    // the view begins with position 18. Home goes there, and no move or
+    // Backspace goes further; what is typed there shows where it goes.
     resize(10, 3);
-    EXPECT_EQ(edit(std::string(40, 'a') + "{Home}X{Up}{Esc}bc{Left}{Home}Y\r"), "Ybc");
-    EXPECT_GE(console.cursor.Y, 0);
-    EXPECT_LT(console.cursor.Y, 3);
+    EXPECT_EQ(edit(std::string(40, 'a') + "{Home}X{Up}{Left}{Backspace}Z\r"),
+              std::string(18, 'a') + "ZX" + std::string(22, 'a'));
+    EXPECT_EQ(cursorAfterKeys(41), Spot(0, 0));
+    EXPECT_EQ(cursorAfterKeys(42), Spot(1, 0));
+    EXPECT_EQ(cursorAfterKeys(43), Spot(1, 0));
+    EXPECT_EQ(cursorAfterKeys(44), Spot(0, 0));
+    EXPECT_EQ(cursorAfterKeys(45), Spot(0, 0));
+    EXPECT_EQ(console.rowText(0), "ZX" + std::string(8, 'a'));
+    EXPECT_EQ(console.rowText(1), std::string(10, 'a'));
+    EXPECT_EQ(console.rowText(2), "aaaa");
+    EXPECT_EQ(cursor(), Spot(4, 2));
     EXPECT_TRUE(console.beeps.empty());
+}
+
+TEST_F(LineEditorTest, EscOnALineWhoseStartScrolledAwayDrawsTheMarkerOnTheTopRow) {
+    resize(10, 3);
+    EXPECT_EQ(edit(std::string(40, 'a') + "{Esc}bc{Left}{Home}Y\r"), "Ybc");
+    EXPECT_EQ(cursorAfterKeys(41), Spot(2, 0));
+    EXPECT_EQ(console.rowText(0), "? Ybc");
+    EXPECT_EQ(console.rowText(1), "");
+    EXPECT_EQ(console.rowText(2), "");
+    EXPECT_EQ(cursor(), Spot(5, 0));
+}
+
+TEST_F(LineEditorTest, RandomEditsAtEverySizeKeepTheLineOnTheScreenAndTheCursorOnPos) {
+    // Seeded: a failure names the size and the keys, and happens again.
+    std::mt19937 random(22);
+    const auto pick = [&random](int count) {
+        return static_cast<int>(random() % static_cast<unsigned>(count));
+    };
+    const KeyCode editing[] = {Tab, Left, Right, Home,   End, Backspace, Delete,
+                               Esc, Up,   Down,  Insert, F1,  0x7F};
+    constexpr int editingCount = static_cast<int>(std::size(editing));
+    for (int width = 1; width <= 12; ++width) {
+        for (int height = 1; height <= 6; ++height) {
+            for (int session = 0; session < 20; ++session) {
+                SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height) + ", session " +
+                             std::to_string(session));
+                resetProgramState();
+                resize(width, height);
+                console.recordCalls = false;
+                // Lines printed before the marker put it on any row.
+                const int printed = pick(height + 1);
+                for (int i = 0; i < printed; ++i) {
+                    printText(std::string(static_cast<std::size_t>(pick(2 * width + 1)), 'p'),
+                              true);
+                }
+                // Now and then the console takes another size, never fewer
+                // rows than the view has.
+                std::vector<EditStep> steps(static_cast<std::size_t>(10 + pick(60)));
+                int columns = width;
+                int rows = height;
+                for (EditStep& step : steps) {
+                    step.key = pick(2) == 0 ? 'a' + pick(26) : editing[pick(editingCount)];
+                    if (width > 1 && height > 1 && pick(20) == 0) {
+                        step.width = 2 + pick(11);
+                        step.height = rows + pick(7 - rows);
+                        if (step.width == columns && step.height == rows) ++step.width;
+                        columns = step.width;
+                        rows = step.height;
+                    }
+                }
+                EditorRule rule(width, height);
+                editKeepingTheRule(rule, steps);
+                if (HasFailure()) return;
+            }
+        }
+    }
 }
 
 TEST_F(LineEditorTest, TheCursorGetsBackTheVisibilityItHadBefore) {

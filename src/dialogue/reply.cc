@@ -24,6 +24,9 @@ constexpr int Comma = 44;
 constexpr int Quote = 34;
 constexpr int FullStop = 46;
 
+// Shown in front of every reply typed on a console.
+constexpr std::string_view ReplyMarker = "? ";
+
 bool isBlankOrTab(int c) {
     return c == Blank || c == Tab;
 }
@@ -250,8 +253,8 @@ bool beginReply() {
     reply.line.clear();
     reply.position = 0;
     writeText(nullptr, 0, true);
-    printText("? ", false);
-    std::optional<std::string> line = editLine();
+    printText(ReplyMarker, false);
+    std::optional<std::string> line = editLine(ReplyMarker);
     printText("", true);
     if (!line) return false;
     reply.line = std::move(*line);

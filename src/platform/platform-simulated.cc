@@ -29,6 +29,25 @@ std::string SimulatedConsole::rowText(int y) {
     return text;
 }
 
+void SimulatedConsole::resize(int width, int height) {
+    CHAR_INFO blank{};
+    blank.Char.AsciiChar = ' ';
+    blank.Attributes = attribute;
+    std::vector<CHAR_INFO> kept(static_cast<std::size_t>(width) * static_cast<std::size_t>(height),
+                                blank);
+    for (int y = 0; y < std::min<int>(height, size.Y); ++y) {
+        for (int x = 0; x < std::min<int>(width, size.X); ++x) {
+            kept[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                 static_cast<std::size_t>(x)] = cell(x, y);
+        }
+    }
+    cells = std::move(kept);
+    size = COORD{static_cast<SHORT>(width), static_cast<SHORT>(height)};
+    window = SMALL_RECT{0, 0, static_cast<SHORT>(width - 1), static_cast<SHORT>(height - 1)};
+    cursor = COORD{static_cast<SHORT>(std::min(cursor.X, static_cast<SHORT>(width - 1))),
+                   static_cast<SHORT>(std::min(cursor.Y, static_cast<SHORT>(height - 1)))};
+}
+
 void SimulatedConsole::logCall(const char* name) {
     calls.emplace_back(name);
 }

@@ -91,6 +91,12 @@ public:
     /// The characters of buffer row y, trailing blanks removed.
     std::string rowText(int y);
 
+    /// The buffer takes a new size, its window showing all of it, as a
+    /// terminal's screen does when the terminal is dragged to that size: every
+    /// cell keeps its place, those outside the new size are lost and new ones
+    /// are blank, and the cursor keeps its cell, brought inside the buffer.
+    void resize(int width, int height);
+
     /// Delivers a console control event to the installed handlers, newest
     /// first; true when one of them handled it.
     bool raiseCtrlEvent(DWORD type);

@@ -618,3 +618,185 @@ scenario_typed_control_glyphs() {
     console_type "x¶§⌂y"
     typed_name_on_card "x⌂y" "x⌂y"
 }
+
+
+# The line editor at any size: a pane so narrow that the questions wrap, and panes resized while
+# a reply is typed.
+
+# console_rows TEXT: TEXT as the rows it fills in the pane, wrapped every console_width cells,
+# each without its trailing blanks; an empty TEXT is one empty row.
+console_rows() {
+    local text=$1 i row
+    for ((i = 0; i == 0 || i < ${#text}; i += console_width)); do
+        row=${text:i:console_width}
+        printf '%s\n' "${row%"${row##*[! ]}"}"
+    done
+}
+
+# console_wait_rows LINE... TEXT: waits until the view ends with the rows of each printed LINE
+# in turn and then those of TEXT: the last of those rows, as many as the view shows with two rows
+# to spare for what may follow them. A line that fills its last row exactly leaves the row after
+# it empty, as its line end starts a row of its own.
+console_wait_rows() {
+    local text rows=() count=0
+    for text in "$@"; do
+        count=$((count + 1))
+        mapfile -t -O "${#rows[@]}" rows < <(console_rows "$text")
+        if [ "$count" -lt "$#" ] && [ -n "$text" ] && [ $((${#text} % console_width)) = 0 ]; then
+            rows+=("")
+        fi
+    done
+    local view=${console_view_rows:-$console_height}
+    local shown=$((${#rows[@]} < view - 2 ? ${#rows[@]} : view - 2))
+    console_wait_for "the view to end with: $(printf '[%s] ' "${rows[@]: -shown}")" \
+        console_view_ends_with "${rows[@]: -shown}"
+}
+
+# console_view_ends_with LINE...: the rows of the view that hold anything end with the LINEs.
+# The view is the pane's first console_view_rows rows, or all of it: a pane made taller goes on
+# showing the dialogue in the rows it had, and what the terminal shows below them counts not.
+console_view_ends_with() {
+    local expected actual
+    expected=$(printf '%s\n' "$@")
+    actual=$(tmux_ capture-pane -p -t e2e | head -n "${console_view_rows:-$console_height}" |
+        LC_ALL=C awk '{ sub(/[ \t]+$/, ""); row[NR] = $0; if ($0 != "") last = NR }
+                      END { for (i = 1; i <= last; i++) print row[i] }' | tail -n "$#")
+    [ "$actual" = "$expected" ]
+}
+
+# console_answer_wrapped QUESTION TEXT: console_answer in a pane the question may be wider than.
+console_answer_wrapped() {
+    console_wait_rows "$1" "?"
+    console_type "$2"
+    console_wait_rows "? $2"
+    console_keys Enter
+}
+
+# typed_tab_narrow WIDTH TEXT: TEXT and a Tab typed as a reply in a pane WIDTH columns wide and 6
+# rows high. The Tab's blanks wrap, and the x typed after them goes on the cell after them, not
+# over the last one; the cursor stands after it.
+scenario_typed_tab_narrow() {
+    local text=$2
+    local reply
+    printf -v reply '%-*sx' $(((${#text} / 8 + 1) * 8)) "$text"
+    console_start "$1" 6 keyboard
+    console_answer_wrapped "$q_recipes" 1
+    console_wait_rows "$q_name" "?"
+    console_type "$text"
+    console_keys Tab
+    console_type x
+    console_wait_rows "$q_name" "? $reply"
+    local after=$((2 + ${#reply}))
+    [ "$(console_cursor)" = "$((after % $1)),5" ] ||
+        fail "the cursor stands on $(console_cursor), not after the x"
+    console_keys Enter
+    console_answer_wrapped "$q_count" 0
+    console_answer_wrapped "$q_instructions" i
+    console_answer_wrapped "$q_view" 0
+    console_wait_rows "$closing"
+    console_keys x
+    console_expect_status 0
+}
+
+# A reply typed, then the pane made 20x10: the editor draws the reply anew at the new width
+# without waiting for a key, from its marker on, and the editing keys work on it there, the
+# first key after the resize among them. Back at 80 columns, the card shows the reply the keys
+# made.
+scenario_typed_reply_narrowed() {
+    local typed=abcdefghijklmnopqrstuvwxyz0123
+    console_start 80 25 keyboard
+    console_answer "$q_recipes" 1
+    console_wait_prompt "$q_name"
+    console_type "$typed"
+    console_wait_bottom "? $typed"
+    console_resize 20 10
+    console_wait_bottom "? abcdefghijklmnopqr" "stuvwxyz0123"
+    console_home
+    console_type X
+    console_end
+    console_type Y
+    console_keys Left Left Left BSpace
+    console_wait_bottom "? Xabcdefghijklmnopq" "rstuvwxyz023Y"
+    [ "$(console_cursor | cut -d, -f1)" = 10 ] ||
+        fail "the cursor stands on $(console_cursor), not on the 2"
+    console_keys Enter
+    console_wait_rows "$q_count" "?"
+    console_resize 80 25
+    console_type 0
+    console_wait_bottom "? 0"
+    console_keys Enter
+    console_answer "$q_instructions" i
+    console_answer "$q_view" 1
+    console_wait_bottom "i" "" "$(printf '%064d' 0 | tr 0 -)" "$q_view" "?"
+    console_text | grep -q -x "Xabcdefghijklmnopqrstuvwxyz023Y" ||
+        fail "the card does not show the name the keys made"
+    console_answer "$q_view" 0
+    console_wait_bottom "$closing"
+    console_keys x
+    console_expect_status 0
+}
+
+# A reply typed, the pane made 100 columns wide, more typed: the reply goes on in one row of the
+# new width, and Home, End and Up (with no row above to go to) leave no stray row behind.
+scenario_typed_reply_widened() {
+    local typed more
+    typed=$(printf 'abcdefghij%.0s' 1 2 3 4 5)
+    more=$(printf 'V%.0s' {1..40})
+    console_start 80 25 keyboard
+    console_answer "$q_recipes" 1
+    console_wait_prompt "$q_name"
+    console_type "$typed"
+    console_wait_bottom "$q_name" "? $typed"
+    console_resize 100 25
+    console_type "$more"
+    console_wait_bottom "$q_name" "? $typed$more"
+    console_home
+    console_end
+    console_keys Up
+    console_type Z
+    console_wait_bottom "$q_name" "? $typed${more}Z"
+    console_keys Enter
+    console_answer "$q_count" 0
+    console_answer "$q_instructions" i
+    console_answer "$q_view" 1
+    console_wait_bottom "i" "" "$(printf '%064d' 0 | tr 0 -)" "$q_view" "?"
+    console_text | grep -q -x "$typed${more}Z" || fail "the card does not show the name typed"
+    console_answer "$q_view" 0
+    console_wait_bottom "$closing"
+    console_keys x
+    console_expect_status 0
+}
+
+# The pane made taller between two replies, then a reply of 88 characters typed and edited: it
+# wraps and scrolls within the 8 rows the dialogue had, every character on the cell after the
+# one before.
+scenario_typed_reply_taller() {
+    local typed
+    typed=$(printf '%s' {a..e}{0..9})
+    typed=${typed:0:88}
+    console_start 40 8 keyboard
+    console_answer "$q_recipes" 1
+    console_answer_wrapped "$q_name" x
+    console_answer_wrapped "$q_count" 0
+    console_resize 40 14
+    console_view_rows=8
+    console_answer_wrapped "$q_instructions" i
+    console_wait_rows "$q_view" "?"
+    console_type "$typed"
+    console_wait_rows "$q_view" "? $typed"
+    console_home
+    console_type X
+    console_end
+    console_type Y
+    console_wait_rows "$q_view" "? X${typed}Y"
+    [ "$(console_cursor)" = "12,7" ] || fail "the cursor stands on $(console_cursor), not after the Y"
+    console_keys BSpace BSpace
+    console_home
+    console_keys DC
+    console_type 0
+    console_wait_rows "$q_view" "? 0${typed:0:87}"
+    console_keys Enter
+    console_wait_rows "$closing"
+    console_keys x
+    console_expect_status 0
+}
