@@ -135,7 +135,7 @@ std::string apply(TerminalScreen& screen, const Operation& op, std::string& term
 // The bytes that show the operation go to the terminal, its cursor settled.
 std::string apply(TerminalScreen& screen, const Operation& op, TerminalModel& display) {
     std::string terminal;
-    const std::string answer = apply(screen, op, terminal);
+    std::string answer = apply(screen, op, terminal);
     screen.settle(terminal);
     display.take(terminal);
     return answer;

@@ -38,7 +38,8 @@ CellRect ScreenCells::write(const CHAR_INFO* array, COORD arraySize, COORD array
     const CellRect covered =
         intersection(r, CellRect{-toX, -toY, arraySize.X - 1 - toX, arraySize.Y - 1 - toY});
     if (!covered.empty()) {
-        const auto count = static_cast<std::size_t>(covered.right - covered.left + 1);
+        const int columns = covered.right - covered.left + 1;
+        const auto count = static_cast<std::size_t>(columns);
         for (int y = covered.top; y <= covered.bottom; ++y) {
             const std::size_t from =
                 static_cast<std::size_t>(y + toY) * static_cast<std::size_t>(arraySize.X) +
@@ -67,7 +68,8 @@ std::optional<CellMove> ScreenCells::scroll(const SMALL_RECT& source, const SMAL
     // lands on it; a row moving sideways moves over itself.
     const CellRect landed = intersection(shifted(from, dx, dy), within);
     if (!landed.empty()) {
-        const auto count = static_cast<std::size_t>(landed.right - landed.left + 1);
+        const int columns = landed.right - landed.left + 1;
+        const auto count = static_cast<std::size_t>(columns);
         for (int i = 0; i <= landed.bottom - landed.top; ++i) {
             const int y = dy <= 0 ? landed.top + i : landed.bottom - i;
             std::memmove(&at(landed.left, y), &at(landed.left - dx, y - dy),

@@ -87,7 +87,7 @@ public:
     const std::vector<CHAR_INFO>& cells() const { return cells_; }
 
 private:
-    std::vector<CHAR_INFO> cells_ = std::vector<CHAR_INFO>(Width * Height);
+    std::vector<CHAR_INFO> cells_ = std::vector<CHAR_INFO>(cellIndex(Width, 0, Height));
 };
 
 const std::vector<std::string> Untouched = {"abcde", "fghij", "klmno", "pqrst"};
@@ -357,7 +357,7 @@ TEST(ScreenCellsTest, EveryChangedCellLiesInTheRectangleReported) {
         EXPECT_EQ(shown(*reported), row.reported);
         for (int y = 0; y < Height; ++y) {
             for (int x = 0; x < Width; ++x) {
-                const CHAR_INFO& was = before[static_cast<std::size_t>(y * Width + x)];
+                const CHAR_INFO& was = before[cellIndex(Width, x, y)];
                 const CHAR_INFO& is = buffer.screen().at(x, y);
                 const bool inside = x >= reported->left && x <= reported->right &&
                                     y >= reported->top && y <= reported->bottom;
