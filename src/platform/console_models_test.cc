@@ -1,7 +1,9 @@
 // The simulated console that the console routes are tested against, and the
-// terminal screen that stands for the console on a POSIX terminal, are two
-// models of the same screen buffer: the same operations must leave the same
-// cells and cursor in both.
+// terminal screen that stands for the console on a POSIX terminal, keep
+// their cells under the same rules (the screen cells). Each must hand every
+// operation to them and report the answer: the same operations leave the
+// same cells and cursor in both, and the terminal shows what the terminal
+// screen holds.
 #include <gtest/gtest.h>
 
 #include <cstddef>
@@ -9,7 +11,9 @@
 #include <vector>
 
 #include "platform/platform-simulated.h"
+#include "platform/posix/codec/code_page_437.h"
 #include "platform/posix/codec/terminal_screen.h"
+#include "support/terminal_model.h"
 
 namespace platform {
 namespace {
@@ -107,8 +111,7 @@ std::string apply(SimulatedConsole& console, const Operation& op) {
     return "";
 }
 
-std::string apply(TerminalScreen& screen, const Operation& op) {
-    std::string terminal;  // what the terminal would be sent: not looked at here
+std::string apply(TerminalScreen& screen, const Operation& op, std::string& terminal) {
     switch (op.kind) {
         case Operation::Write: {
             SMALL_RECT region = op.rect;
@@ -129,18 +132,33 @@ std::string apply(TerminalScreen& screen, const Operation& op) {
     return "";
 }
 
-void expectSameScreen(SimulatedConsole& console, const TerminalScreen& screen) {
+// The bytes that show the operation go to the terminal, its cursor settled.
+std::string apply(TerminalScreen& screen, const Operation& op, TerminalModel& display) {
+    std::string terminal;
+    std::string answer = apply(screen, op, terminal);
+    screen.settle(terminal);
+    display.take(terminal);
+    return answer;
+}
+
+void expectSameScreen(SimulatedConsole& console, const TerminalScreen& screen,
+                      const TerminalModel& display) {
     for (int y = 0; y < Height; ++y) {
         for (int x = 0; x < Width; ++x) {
             const CHAR_INFO& simulated = console.cell(x, y);
             const CHAR_INFO& terminal = screen.cell(x, y);
             EXPECT_EQ(simulated.Char.AsciiChar, terminal.Char.AsciiChar) << "at " << x << "," << y;
             EXPECT_EQ(simulated.Attributes, terminal.Attributes) << "at " << x << "," << y;
+            const auto byte = static_cast<unsigned char>(terminal.Char.AsciiChar);
+            EXPECT_EQ(display.at(x, y), cp437::glyph(byte)) << "shown at " << x << "," << y;
         }
     }
     EXPECT_EQ(console.cursor.X, screen.cursor().X);
     EXPECT_EQ(console.cursor.Y, screen.cursor().Y);
     EXPECT_EQ(console.cursorInfo.bVisible != 0, screen.cursorVisible());
+    EXPECT_EQ(display.x(), screen.cursor().X);
+    EXPECT_EQ(display.y(), screen.cursor().Y);
+    EXPECT_EQ(display.visible(), screen.cursorVisible());
 }
 
 TEST(ConsoleModelsTest, TheSimulatedConsoleAndTheTerminalScreenAgreeOnEveryOperation) {
@@ -175,15 +193,16 @@ TEST(ConsoleModelsTest, TheSimulatedConsoleAndTheTerminalScreenAgreeOnEveryOpera
         SimulatedConsole console(Width, Height);
         console.outputIsConsole = true;
         TerminalScreen screen(Width, Height, true);
+        TerminalModel display(Width, Height);
         // Every cell different, so that a cell moved to the wrong place shows.
         const Operation cover = write({0, 0, Width - 1, Height - 1}, {1, 0});
         apply(console, cover);
-        apply(screen, cover);
+        apply(screen, cover, display);
         for (std::size_t i = 0; i < script.operations.size(); ++i) {
             SCOPED_TRACE("after operation " + std::to_string(i + 1));
             const Operation& op = script.operations[i];
-            EXPECT_EQ(apply(console, op), apply(screen, op));
-            expectSameScreen(console, screen);
+            EXPECT_EQ(apply(console, op), apply(screen, op, display));
+            expectSameScreen(console, screen, display);
         }
     }
 }

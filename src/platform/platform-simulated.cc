@@ -18,8 +18,7 @@ SimulatedConsole::SimulatedConsole(int width, int height)
 }
 
 CHAR_INFO& SimulatedConsole::cell(int x, int y) {
-    return cells[static_cast<std::size_t>(y) * static_cast<std::size_t>(size.X) +
-                 static_cast<std::size_t>(x)];
+    return screen().at(x, y);
 }
 
 std::string SimulatedConsole::rowText(int y) {
@@ -101,7 +100,7 @@ BOOL SimulatedConsole::SetConsoleCursorInfo(HANDLE output, const CONSOLE_CURSOR_
 
 BOOL SimulatedConsole::SetConsoleCursorPosition(HANDLE output, COORD position) {
     record("SetConsoleCursorPosition");
-    if (!isOutput(output) || !inBuffer(position.X, position.Y)) return 0;
+    if (!isOutput(output) || !screen().inside(position)) return 0;
     cursor = position;
     return 1;
 }
@@ -111,21 +110,7 @@ BOOL SimulatedConsole::WriteConsoleOutputA(HANDLE output, const CHAR_INFO* sourc
     record("WriteConsoleOutputA");
     cellRegions.push_back(*region);
     if (!isOutput(output) || cellWritesFail) return 0;
-    const int left = std::max<int>(region->Left, 0);
-    const int top = std::max<int>(region->Top, 0);
-    const int right = std::min<int>(region->Right, size.X - 1);
-    const int bottom = std::min<int>(region->Bottom, size.Y - 1);
-    for (int y = top; y <= bottom; ++y) {
-        const int sy = sourceOrigin.Y + (y - region->Top);
-        if (sy < 0 || sy >= sourceSize.Y) continue;
-        for (int x = left; x <= right; ++x) {
-            const int sx = sourceOrigin.X + (x - region->Left);
-            if (sx < 0 || sx >= sourceSize.X) continue;
-            cell(x, y) = source[sy * sourceSize.X + sx];
-        }
-    }
-    *region = SMALL_RECT{static_cast<SHORT>(left), static_cast<SHORT>(top),
-                         static_cast<SHORT>(right), static_cast<SHORT>(bottom)};
+    screen().write(source, sourceSize, sourceOrigin, *region);
     return 1;
 }
 
@@ -133,70 +118,31 @@ BOOL SimulatedConsole::ScrollConsoleScreenBufferA(HANDLE output, const SMALL_REC
                                                   const SMALL_RECT* clip, COORD destination,
                                                   const CHAR_INFO* fill) {
     record("ScrollConsoleScreenBufferA");
+    // The screen writer never passes a clip rectangle: one is refused, so
+    // that a test sees it.
     if (!isOutput(output) || clip != nullptr) return 0;
-    const int left = std::max<int>(source->Left, 0);
-    const int top = std::max<int>(source->Top, 0);
-    const int right = std::min<int>(source->Right, size.X - 1);
-    const int bottom = std::min<int>(source->Bottom, size.Y - 1);
-    if (left > right || top > bottom) return 0;
-    // As if the source were taken out, the fill cell left behind, and the
-    // source put down at the destination, which wins where the two overlap;
-    // done in place, since a view scrolling row by row makes many calls.
-    const int width = right - left + 1;
-    const int height = bottom - top + 1;
-    const int dx = destination.X + (left - source->Left);
-    const int dy = destination.Y + (top - source->Top);
-    // The part of each moved row that lands inside the buffer, as offsets
-    // into the row.
-    const int first = std::max(0, -dx);
-    const int last = std::min(width, size.X - dx);
-    const auto lands = [&](int y) { return first < last && dy + y >= 0 && dy + y < size.Y; };
-    // Rows moving up go top first, rows moving down bottom first, so that
-    // each row is read before another lands on it.
-    for (int i = 0; i < height; ++i) {
-        const int y = dy <= top ? i : height - 1 - i;
-        if (!lands(y)) continue;
-        std::memmove(&cell(dx + first, dy + y), &cell(left + first, top + y),
-                     static_cast<std::size_t>(last - first) * sizeof(CHAR_INFO));
-    }
-    // The fill cell goes where the source was and no moved cell landed: on
-    // each source row, left and right of the cells that landed on it.
-    for (int y = 0; y < height; ++y) {
-        CHAR_INFO* const row = &cell(0, top + y);
-        const int landedRow = top + y - dy;
-        const bool landed = landedRow >= 0 && landedRow < height && lands(landedRow);
-        const int from = landed ? dx + first : right + 1;
-        const int to = landed ? dx + last : right + 1;
-        std::fill(row + left, row + std::clamp(from, left, right + 1), *fill);
-        std::fill(row + std::clamp(to, left, right + 1), row + right + 1, *fill);
-    }
-    return 1;
+    return screen().scroll(*source, nullptr, destination, *fill).has_value();
 }
 
 BOOL SimulatedConsole::FillConsoleOutputAttribute(HANDLE output, WORD value, DWORD length,
                                                   COORD first, DWORD* written) {
     record("FillConsoleOutputAttribute");
-    return fillCells(output, length, first, written,
-                     [value](CHAR_INFO& c) { c.Attributes = value; });
+    *written = 0;
+    if (!isOutput(output)) return 0;
+    return filled(screen().fillAttribute(value, length, first), written);
 }
 
 BOOL SimulatedConsole::FillConsoleOutputCharacterA(HANDLE output, char character, DWORD length,
                                                    COORD first, DWORD* written) {
     record("FillConsoleOutputCharacterA");
-    return fillCells(output, length, first, written,
-                     [character](CHAR_INFO& c) { c.Char.AsciiChar = character; });
+    *written = 0;
+    if (!isOutput(output)) return 0;
+    return filled(screen().fillCharacter(character, length, first), written);
 }
 
-BOOL SimulatedConsole::fillCells(HANDLE output, DWORD length, COORD first, DWORD* written,
-                                 const std::function<void(CHAR_INFO&)>& fill) {
-    // A run of cells from the first one on, row after row, up to the end of
-    // the buffer.
-    *written = 0;
-    if (!isOutput(output) || !inBuffer(first.X, first.Y)) return 0;
-    std::size_t at = static_cast<std::size_t>(first.Y) * static_cast<std::size_t>(size.X) +
-                     static_cast<std::size_t>(first.X);
-    for (; *written < length && at < cells.size(); ++*written, ++at) fill(cells[at]);
-    return 1;
+BOOL SimulatedConsole::filled(std::optional<DWORD> count, DWORD* written) {
+    *written = count.value_or(0);
+    return count.has_value();
 }
 
 BOOL SimulatedConsole::SetConsoleWindowInfo(HANDLE output, BOOL absolute, const SMALL_RECT* rect) {

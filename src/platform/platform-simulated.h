@@ -8,11 +8,13 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/output_buffer.h"
 #include "platform/platform.h"
+#include "platform/screen_cells.h"
 
 namespace platform {
 
@@ -141,9 +143,10 @@ private:
     void logCall(const char* name);
     bool isOutput(HANDLE handle) const { return outputIsConsole && handle == outputHandle; }
     bool isInput(HANDLE handle) const { return inputIsConsole && handle == inputHandle; }
-    BOOL fillCells(HANDLE output, DWORD length, COORD first, DWORD* written,
-                   const std::function<void(CHAR_INFO&)>& fill);
-    bool inBuffer(int x, int y) const { return x >= 0 && y >= 0 && x < size.X && y < size.Y; }
+    /// The cells under the console's rules.
+    ScreenCells screen() { return ScreenCells(cells, size.X, size.Y); }
+    /// A fill's result: its count of cells, or its refusal.
+    static BOOL filled(std::optional<DWORD> count, DWORD* written);
 
     // The gathering of standard output, set up at its first use; a copy of
     // the console starts without one, so that its bytes go to its own output.

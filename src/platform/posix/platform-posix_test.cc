@@ -25,6 +25,7 @@
 #include "platform/posix/codec/terminal_screen.h"
 #include "platform/posix/terminal_output.h"
 #include "support/program_state.h"
+#include "support/terminal_model.h"
 
 namespace platform {
 namespace {
@@ -303,7 +304,12 @@ TEST_F(PosixConsoleTest, FromOneCellUpTheScreenStaysDrawable) {
     SMALL_RECT region{3, 11, 3, 11};
     ASSERT_TRUE(posix->WriteConsoleOutputA(out, &cell, COORD{1, 1}, COORD{0, 0}, &region));
     posix->Sleep(0);
-    pty.shown();
+    // The terminal at this size; it keeps what it shows while it is one
+    // cell, as a terminal may, so that what the program draws later must
+    // draw over it.
+    TerminalModel terminal(40, 12);
+    terminal.take(pty.shown());
+    EXPECT_EQ(terminal.row(11), U"   q");
 
     // One cell: the buffer keeps its rows and two columns, a console still,
     // and the terminal shows the cursor's cell, wherever the program writes.
@@ -316,14 +322,25 @@ TEST_F(PosixConsoleTest, FromOneCellUpTheScreenStaysDrawable) {
     ASSERT_TRUE(posix->WriteConsoleOutputA(out, cells, COORD{2, 1}, COORD{0, 0}, &region));
     ASSERT_TRUE(posix->SetConsoleCursorPosition(out, COORD{1, 5}));
     posix->Sleep(0);
-    for (const std::string& at : placements(pty.shown())) EXPECT_EQ(at, "1;1");
+    const std::string drawnSmall = pty.shown();
+    for (const std::string& at : placements(drawnSmall)) EXPECT_EQ(at, "1;1");
+    TerminalModel oneCell(1, 1);
+    oneCell.take(drawnSmall);
+    EXPECT_EQ(oneCell.at(0, 0), U'q') << "the first cell of the cursor's row";
 
-    // Back at its size, the terminal shows what the program drew.
+    // Back at its size, the terminal shows what the program drew: the row
+    // written while it was one cell, and the first row with the cell that
+    // the narrow buffer cut gone.
     ASSERT_TRUE(pty.resize(*posix, 40, 12));
     posix->Sleep(0);
     const std::string shown = pty.shown();
     EXPECT_NE(shown.find("\x1b[6;1H\x1b[0mqq "), std::string::npos) << shown;
     EXPECT_TRUE(shown.ends_with("\x1b[6;2H")) << shown;
+    terminal.take(shown);
+    EXPECT_EQ(terminal.row(5), U"qq");
+    EXPECT_EQ(terminal.row(11), U"");
+    EXPECT_EQ(terminal.x(), 1);
+    EXPECT_EQ(terminal.y(), 5);
 }
 
 // A narrower terminal leaves the cursor right of the new edge, where the

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <optional>
 
 #include "platform/posix/codec/code_page_437.h"
 
@@ -62,8 +63,7 @@ void TerminalScreen::resize(int columns, int rows, std::string& out) {
                                  blankCell());
     for (int y = 0; y < height_; ++y) {
         for (int x = 0; x < std::min(width, width_); ++x) {
-            cells[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
-                  static_cast<std::size_t>(x)] = cell(x, y);
+            cells[cellIndex(width, x, y)] = cell(x, y);
         }
     }
     cells_ = std::move(cells);
@@ -117,75 +117,33 @@ void TerminalScreen::leave(std::string& out) {
 }
 
 bool TerminalScreen::setCursor(COORD position) {
-    if (!inside(position.X, position.Y)) return false;
+    if (!buffer().inside(position)) return false;
     cursor_ = position;
     return true;
 }
 
 void TerminalScreen::write(const CHAR_INFO* cells, COORD cellsSize, COORD cellsOrigin,
                            SMALL_RECT& region, std::string& out) {
-    const Rect r = clipped(region);
-    for (int y = r.top; y <= r.bottom; ++y) {
-        const int sy = cellsOrigin.Y + (y - region.Top);
-        if (sy < 0 || sy >= cellsSize.Y) continue;
-        for (int x = r.left; x <= r.right; ++x) {
-            const int sx = cellsOrigin.X + (x - region.Left);
-            if (sx < 0 || sx >= cellsSize.X) continue;
-            cells_[index(x, y)] = cells[sy * cellsSize.X + sx];
-        }
-    }
-    region = SMALL_RECT{static_cast<SHORT>(r.left), static_cast<SHORT>(r.top),
-                        static_cast<SHORT>(r.right), static_cast<SHORT>(r.bottom)};
-    if (r.empty()) return;
-    paint(r, out);
+    const CellRect written = buffer().write(cells, cellsSize, cellsOrigin, region);
+    if (!written.empty()) paint(written, out);
 }
 
 bool TerminalScreen::scroll(const SMALL_RECT& source, const SMALL_RECT* clip, COORD destination,
                             const CHAR_INFO& fill, std::string& out) {
-    const Rect from = clipped(source);
-    if (from.empty()) return false;
-    const Rect within = clip != nullptr ? clipped(*clip) : Rect{0, 0, width_ - 1, height_ - 1};
-    // How far every cell of the source moves.
-    const int dx = destination.X - source.Left;
-    const int dy = destination.Y - source.Top;
-
-    // Take the source out, leave the fill cell behind, then put the source
-    // down at the destination: the destination wins where the two overlap.
-    std::vector<CHAR_INFO> moved;
-    for (int y = from.top; y <= from.bottom; ++y) {
-        for (int x = from.left; x <= from.right; ++x) {
-            moved.push_back(cell(x, y));
-            if (x >= within.left && x <= within.right && y >= within.top && y <= within.bottom) {
-                cells_[index(x, y)] = fill;
-            }
-        }
-    }
-    std::size_t i = 0;
-    for (int y = from.top; y <= from.bottom; ++y) {
-        for (int x = from.left; x <= from.right; ++x, ++i) {
-            const int tx = x + dx;
-            const int ty = y + dy;
-            if (inside(tx, ty) && tx >= within.left && tx <= within.right && ty >= within.top &&
-                ty <= within.bottom) {
-                cells_[index(tx, ty)] = moved[i];
-            }
-        }
-    }
+    const std::optional<CellMove> move = buffer().scroll(source, clip, destination, fill);
+    if (!move) return false;
 
     // Whole rows moving up inside the clip are the terminal's own scrolling;
     // anything else is drawn cell by cell.
-    const bool wholeRows = from.left == 0 && from.right == width_ - 1 && dx == 0;
-    const bool unclipped = within.top <= from.top + dy && within.bottom >= from.bottom &&
+    const CellRect& from = move->source;
+    const CellRect& within = move->clip;
+    const bool wholeRows = from.left == 0 && from.right == width_ - 1 && move->dx == 0;
+    const bool unclipped = within.top <= from.top + move->dy && within.bottom >= from.bottom &&
                            within.left == 0 && within.right == width_ - 1;
-    if (wholeRows && unclipped && dy < 0 && scrollRowsUp(from, -dy, fill, out)) return true;
-
-    const Rect target{from.left + dx, from.top + dy, from.right + dx, from.bottom + dy};
-    const Rect changed{
-        std::max({std::min(from.left, target.left), within.left, 0}),
-        std::max({std::min(from.top, target.top), within.top, 0}),
-        std::min({std::max(from.right, target.right), within.right, width_ - 1}),
-        std::min({std::max(from.bottom, target.bottom), within.bottom, height_ - 1})};
-    if (!changed.empty()) paint(changed, out);
+    if (wholeRows && unclipped && move->dy < 0 && scrollRowsUp(from, -move->dy, fill, out)) {
+        return true;
+    }
+    if (!move->changed.empty()) paint(move->changed, out);
     return true;
 }
 
@@ -194,7 +152,7 @@ bool TerminalScreen::scroll(const SMALL_RECT& source, const SMALL_RECT* clip, CO
 // bottom row moves it up by one and blanks that row. Of the region, the
 // terminal scrolls the part it shows. False when the move does not have
 // that shape, or its bottom row is not shown.
-bool TerminalScreen::scrollRowsUp(const Rect& from, int rows, const CHAR_INFO& fill,
+bool TerminalScreen::scrollRowsUp(const CellRect& from, int rows, const CHAR_INFO& fill,
                                   std::string& out) {
     const int top = from.top - rows;
     if (top < 0 || rows > from.bottom - from.top + 1) return false;
@@ -228,47 +186,36 @@ bool TerminalScreen::scrollRowsUp(const Rect& from, int rows, const CHAR_INFO& f
         shownCursor_ = COORD{0, static_cast<SHORT>(top_)};
     }
     if (fill.Char.AsciiChar != ' ' || fill.Attributes != DefaultAttribute) {
-        paint(Rect{0, from.bottom - rows + 1, width_ - 1, from.bottom}, out);
+        paint(CellRect{0, from.bottom - rows + 1, width_ - 1, from.bottom}, out);
     }
     return true;
 }
 
 DWORD TerminalScreen::fillCharacter(char character, DWORD length, COORD first, std::string& out) {
-    return fill(length, first, out, [character](CHAR_INFO& c) { c.Char.AsciiChar = character; });
+    const DWORD count = buffer().fillCharacter(character, length, first).value_or(0);
+    paintRun(first, count, out);
+    return count;
 }
 
 DWORD TerminalScreen::fillAttribute(WORD value, DWORD length, COORD first, std::string& out) {
-    return fill(length, first, out, [value](CHAR_INFO& c) { c.Attributes = value; });
+    const DWORD count = buffer().fillAttribute(value, length, first).value_or(0);
+    paintRun(first, count, out);
+    return count;
 }
 
-template <typename Change>
-DWORD TerminalScreen::fill(DWORD length, COORD first, std::string& out, Change change) {
-    if (!inside(first.X, first.Y)) return 0;
-    const std::size_t begin = index(first.X, first.Y);
-    const std::size_t end = begin + std::min<std::size_t>(length, cells_.size() - begin);
-    for (std::size_t at = begin; at < end; ++at) change(cells_[at]);
-    if (end == begin) return 0;
-    const auto row = [this](std::size_t at) {
-        return static_cast<int>(at / static_cast<std::size_t>(width_));
-    };
-    const auto column = [this](std::size_t at) {
-        return static_cast<int>(at % static_cast<std::size_t>(width_));
-    };
-    const int lastRow = row(end - 1);
-    for (int y = row(begin); y <= lastRow; ++y) {
-        paintRow(y, y == row(begin) ? column(begin) : 0,
-                 y == lastRow ? column(end - 1) : width_ - 1, out);
-    }
-    return static_cast<DWORD>(end - begin);
-}
-
-TerminalScreen::Rect TerminalScreen::clipped(const SMALL_RECT& r) const {
-    return Rect{std::max<int>(r.Left, 0), std::max<int>(r.Top, 0),
-                std::min<int>(r.Right, width_ - 1), std::min<int>(r.Bottom, height_ - 1)};
-}
-
-void TerminalScreen::paint(const Rect& r, std::string& out) {
+void TerminalScreen::paint(const CellRect& r, std::string& out) {
     for (int y = r.top; y <= r.bottom; ++y) paintRow(y, r.left, r.right, out);
+}
+
+// A run of count cells from the first one on, row after row.
+void TerminalScreen::paintRun(COORD first, DWORD count, std::string& out) {
+    if (count == 0) return;
+    const std::size_t last = index(first.X, first.Y) + count - 1;
+    const auto lastRow = static_cast<int>(last / static_cast<std::size_t>(width_));
+    const auto lastColumn = static_cast<int>(last % static_cast<std::size_t>(width_));
+    for (int y = first.Y; y <= lastRow; ++y) {
+        paintRow(y, y == first.Y ? first.X : 0, y == lastRow ? lastColumn : width_ - 1, out);
+    }
 }
 
 void TerminalScreen::paintRow(int y, int left, int right, std::string& out) {

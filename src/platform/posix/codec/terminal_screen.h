@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/screen_cells.h"
 
 namespace platform {
 
@@ -114,24 +115,16 @@ public:
     static constexpr std::string_view resetSequence = "\x1b[0m\x1b[?25h";
 
 private:
-    struct Rect {
-        int left, top, right, bottom;
-        bool empty() const { return left > right || top > bottom; }
-    };
     static constexpr COORD Unknown{-1, -1};
 
-    std::size_t index(int x, int y) const {
-        return static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) +
-               static_cast<std::size_t>(x);
-    }
-    bool inside(int x, int y) const { return x >= 0 && y >= 0 && x < width_ && y < height_; }
+    std::size_t index(int x, int y) const { return cellIndex(width_, x, y); }
+    /// The cells under the console's rules.
+    ScreenCells buffer() { return ScreenCells(cells_, width_, height_); }
     bool shown(int y) const { return y >= top_ && y < top_ + rows_; }
-    Rect clipped(const SMALL_RECT& r) const;
-    template <typename Change>
-    DWORD fill(DWORD length, COORD first, std::string& out, Change change);
-    bool scrollRowsUp(const Rect& from, int rows, const CHAR_INFO& fill, std::string& out);
+    bool scrollRowsUp(const CellRect& from, int rows, const CHAR_INFO& fill, std::string& out);
 
-    void paint(const Rect& r, std::string& out);
+    void paint(const CellRect& r, std::string& out);
+    void paintRun(COORD first, DWORD count, std::string& out);
     void paintRow(int y, int left, int right, std::string& out);
     void attribute(WORD value, std::string& out);
     void moveTo(int x, int y, std::string& out);

@@ -2,138 +2,16 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "platform/posix/codec/code_page_437.h"
 #include "support/program_state.h"
+#include "support/terminal_model.h"
 
 namespace platform {
 namespace {
-
-/// A small terminal that understands exactly the sequences the screen may
-/// send, and fails the test on any other byte that would drive a real one:
-/// a control character, an escape sequence it does not know, or a glyph
-/// written past the right edge.
-class TerminalModel {
-public:
-    TerminalModel(int width, int height)
-        : width_(width),
-          height_(height),
-          cells_(static_cast<std::size_t>(width * height), U' '),
-          bottom_(height - 1) {}
-
-    void take(const std::string& bytes) {
-        std::size_t i = 0;
-        while (i < bytes.size()) {
-            const auto byte = static_cast<unsigned char>(bytes[i]);
-            if (byte == 0x1B) {
-                i = sequence(bytes, i);
-            } else if (byte == '\n') {
-                lineFeed();
-                ++i;
-            } else if (byte == '\r') {
-                x_ = 0;
-                wrapOwed_ = false;
-                ++i;
-            } else if (byte < 0x20 || byte == 0x7F) {
-                ADD_FAILURE() << "control byte " << int{byte} << " reached the terminal";
-                ++i;
-            } else {
-                i = character(bytes, i);
-            }
-        }
-    }
-
-    char32_t at(int x, int y) const { return cells_[index(x, y)]; }
-    int x() const { return x_; }
-    int y() const { return y_; }
-    bool visible() const { return visible_; }
-
-private:
-    std::size_t index(int x, int y) const {
-        return static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) +
-               static_cast<std::size_t>(x);
-    }
-
-    std::size_t sequence(const std::string& bytes, std::size_t i) {
-        if (i + 1 >= bytes.size() || bytes[i + 1] != '[') {
-            ADD_FAILURE() << "escape without CSI at " << i;
-            return i + 1;
-        }
-        std::size_t end = i + 2;
-        while (end < bytes.size() && static_cast<unsigned char>(bytes[end]) < 0x40) ++end;
-        if (end == bytes.size()) {
-            ADD_FAILURE() << "unfinished sequence";
-            return end;
-        }
-        const std::string parameters = bytes.substr(i + 2, end - i - 2);
-        const char final = bytes[end];
-        int first = 0;
-        int second = 0;
-        std::sscanf(parameters.c_str(), "%d;%d", &first, &second);
-        if (final == 'H') {
-            y_ = first - 1;
-            x_ = second - 1;
-            wrapOwed_ = false;
-            EXPECT_TRUE(x_ >= 0 && x_ < width_ && y_ >= 0 && y_ < height_) << parameters;
-        } else if (final == 'm') {
-            // Colours change nothing the model checks.
-        } else if (final == 'r') {
-            top_ = parameters.empty() ? 0 : first - 1;
-            bottom_ = parameters.empty() ? height_ - 1 : second - 1;
-            x_ = y_ = 0;
-        } else if (parameters == "?25" && (final == 'l' || final == 'h')) {
-            visible_ = final == 'h';
-        } else {
-            ADD_FAILURE() << "unknown sequence CSI " << parameters << final;
-        }
-        return end + 1;
-    }
-
-    void lineFeed() {
-        // The tty's output processing makes LF a CR LF.
-        x_ = 0;
-        wrapOwed_ = false;
-        if (y_ != bottom_) {
-            y_ = std::min(y_ + 1, height_ - 1);
-            return;
-        }
-        for (int y = top_; y < bottom_; ++y) {
-            for (int x = 0; x < width_; ++x) cells_[index(x, y)] = at(x, y + 1);
-        }
-        for (int x = 0; x < width_; ++x) cells_[index(x, bottom_)] = U' ';
-    }
-
-    std::size_t character(const std::string& bytes, std::size_t i) {
-        const auto lead = static_cast<unsigned char>(bytes[i]);
-        const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-        char32_t c = length == 1 ? lead : lead & (0x7F >> length);
-        for (std::size_t k = 1; k < length; ++k) {
-            c = (c << 6) | (static_cast<unsigned char>(bytes[i + k]) & 0x3F);
-        }
-        EXPECT_FALSE(wrapOwed_) << "a glyph written past the right edge";
-        cells_[index(x_, y_)] = c;
-        if (x_ == width_ - 1) {
-            wrapOwed_ = true;
-        } else {
-            ++x_;
-        }
-        return i + length;
-    }
-
-    int width_;
-    int height_;
-    std::vector<char32_t> cells_;
-    int bottom_;  // the scrolling region's last row
-    int top_ = 0;
-    int x_ = 0;
-    int y_ = 0;
-    bool wrapOwed_ = false;
-    bool visible_ = true;
-};
 
 /// The y-th letter of the alphabet, counted from 0.
 char letter(int y) {
@@ -413,6 +291,69 @@ TEST_F(TerminalScreenTest, AShorterTerminalShowsTheRowsAroundTheCursor) {
     screen.resize(10, 4, out);
     EXPECT_EQ(screen.height(), Height);
     EXPECT_EQ(row(0), "bbbbbbbb  ");
+}
+
+// A terminal one column wide shows the first of the buffer's two columns
+// (a console has at least two): whatever changes the cells, the glyphs of
+// that column reach the terminal, and none lands past its edge.
+TEST(TerminalScreenOneColumnTest, TheTerminalShowsTheFirstColumnsGlyphs) {
+    constexpr int Rows = 4;
+    TerminalScreen screen(1, Rows, true);
+    TerminalModel terminal(1, Rows);
+    ASSERT_EQ(screen.width(), 2);
+    const auto write = [&screen](int x, int y, const std::string& text, std::string& out) {
+        const std::vector<CHAR_INFO> cells = cellsOf(text);
+        SMALL_RECT region{static_cast<SHORT>(x), static_cast<SHORT>(y),
+                          static_cast<SHORT>(x + static_cast<int>(text.size()) - 1),
+                          static_cast<SHORT>(y)};
+        screen.write(cells.data(), COORD{static_cast<SHORT>(cells.size()), 1}, COORD{0, 0}, region,
+                     out);
+    };
+    struct Step {
+        const char* what;
+        std::function<void(std::string&)> operation;
+    };
+    const std::vector<Step> steps = {
+        {"a row of two cells", [&](std::string& out) { write(0, 0, "ab", out); }},
+        {"a glyph beyond ASCII", [&](std::string& out) { write(0, 1, "\x01\xdb", out); }},
+        {"a cell in the column the terminal does not show",
+         [&](std::string& out) { write(1, 2, "z", out); }},
+        {"a fill that starts in the second column and runs on",
+         [&](std::string& out) {
+             screen.fillCharacter('y', 3, COORD{1, 2}, out);
+         }},
+        {"the second column moved onto the first",
+         [&](std::string& out) {
+             screen.scroll(SMALL_RECT{1, 0, 1, Rows - 1}, nullptr, COORD{0, 0}, cellOf('.'), out);
+         }},
+        {"every row up by one",
+         [&](std::string& out) {
+             screen.scroll(SMALL_RECT{0, 1, 1, Rows - 1}, nullptr, COORD{0, 0}, cellOf(' '), out);
+         }},
+        {"the cursor right of the edge",
+         [&](std::string&) {
+             screen.setCursor(COORD{1, 1});
+         }},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        std::string out;
+        step.operation(out);
+        screen.settle(out);
+        terminal.take(out);
+        for (int y = 0; y < Rows; ++y) {
+            const auto byte = static_cast<unsigned char>(screen.cell(0, y).Char.AsciiChar);
+            EXPECT_EQ(terminal.at(0, y), cp437::glyph(byte)) << "row " << y;
+        }
+        EXPECT_EQ(terminal.x(), 0);
+        EXPECT_EQ(terminal.y(), screen.cursor().Y);
+    }
+    // What the steps leave, as the terminal shows it: the fill's cells, the
+    // block glyph and the rows moved up.
+    EXPECT_EQ(terminal.row(0), U"\u2588");
+    EXPECT_EQ(terminal.row(1), U"y");
+    EXPECT_EQ(terminal.row(2), U"y");
+    EXPECT_EQ(terminal.row(3), U"");
 }
 
 TEST_F(TerminalScreenTest, ARepaintLeavesTheRowsTheProgramNeverDrew) {
