@@ -105,10 +105,9 @@ protected:
     // numbers on either side of it; the bound's edges and the ends of the
     // number range.
     void expectEveryEntryAsStored() const {
-        std::set<std::int64_t> ids = {Smallest, -1, 0, 1, bound, std::int64_t{bound} + 1, Largest};
-        for (const std::int32_t id : everStored) {
-            ids.insert({std::int64_t{id} - 1, std::int64_t{id}, std::int64_t{id} + 1});
-        }
+        const std::int64_t top = bound;
+        std::set<std::int64_t> ids = {Smallest, -1, 0, 1, top, top + 1, Largest};
+        for (const std::int64_t id : everStored) ids.insert({id - 1, id, id + 1});
         for (const std::int64_t id : ids) {
             if (id < Smallest || id > Largest) continue;
             EXPECT_TRUE(readsAsStored(static_cast<std::int32_t>(id)));

@@ -132,9 +132,9 @@ public:
 
     // Every number ever stored, and its neighbours.
     void readAll() {
-        for (const std::int32_t id : ids_) {
-            for (std::int64_t near = std::int64_t{id} - 1; near <= std::int64_t{id} + 1; ++near) {
-                if (near >= INT32_MIN && near <= INT32_MAX) read(static_cast<std::int32_t>(near));
+        for (const std::int64_t id : ids_) {
+            for (std::int64_t next = id - 1; next <= id + 1; ++next) {
+                if (next >= INT32_MIN && next <= INT32_MAX) read(static_cast<std::int32_t>(next));
             }
         }
     }
@@ -144,8 +144,8 @@ public:
     std::int32_t idOf(Script& script) const {
         const std::uint8_t kind = script.byte();
         if (kind < 0xA0) {
-            const std::int64_t near = std::int64_t{last_} + kind % 8 - 2;
-            return near >= INT32_MIN && near <= INT32_MAX ? static_cast<std::int32_t>(near) : 1;
+            const std::int64_t id = std::int64_t{last_} + kind % 8 - 2;
+            return id >= INT32_MIN && id <= INT32_MAX ? static_cast<std::int32_t>(id) : 1;
         }
         if (kind < 0xF0) return static_cast<std::int32_t>(kind % 0x40) - 4;
         return script.any32();
