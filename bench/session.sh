@@ -12,30 +12,54 @@
 #
 #   bench/session.sh BUILD_DIR [RUNS [BEFORE]]
 #
-# BUILD_DIR is a build with the benchmarks on (cmake --preset bench). Each time is the best of
-# RUNS runs (5 unless given). BEFORE, an earlier build of the program, is measured beside it in
-# the same run. The instruction counts need valgrind (callgrind); without it they are left out.
+# BUILD_DIR is a build with the benchmarks on (cmake --preset bench). Each contender runs RUNS
+# times (11 unless given), the runs interleaved: a round is the block floor, the program, BEFORE
+# (an earlier build of the program, measured beside it when given) and the piece floor, one run
+# each, so that a change in the machine's load reaches every contender of a round alike. A ratio
+# to a floor is taken in each round, between runs made one right after the other; a time or ratio
+# is reported as the median of its runs, with the lowest and the highest in brackets. The
+# instruction counts need valgrind (callgrind); without it they are left out.
 set -euo pipefail
-build=$1 runs=${2:-5} before=${3:-}
+build=$1 runs=${2:-11} before=${3:-}
 program=$build/recipe-book
+contenders=(program)
+[ -z "$before" ] || contenders+=(before)
+declare -A exe_of=([program]=$program [before]=$before)
 floor=$build/bench/floor
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-now() { date +%s%N; }
-
-# best_time COMMAND... : the best wall time in nanoseconds of RUNS runs, the input from $input and
-# the output into the drained pipe.
-best_time() {
-    local best= start end
-    for ((i = 0; i < runs; ++i)); do
-        start=$(now)
-        "$@" < "$input" | "$floor" drain
-        end=$(now)
-        if [ -z "$best" ] || [ $((end - start)) -lt "$best" ]; then best=$((end - start)); fi
-    done
-    echo "$best"
+# run_time COMMAND... : the wall time in microseconds of one run, the input from $input and the
+# output into the drained pipe.
+run_time() {
+    local start=${EPOCHREALTIME//[!0-9]/}
+    "$@" < "$input" | "$floor" drain
+    echo $((${EPOCHREALTIME//[!0-9]/} - start))
 }
+
+# spread VALUES... : the median, the lowest and the highest of the values.
+spread() {
+    printf '%s\n' "$@" | sort -g |
+        awk '{ v[NR] = $1 } END {
+                 m = NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2
+                 print m, v[1], v[NR] }'
+}
+
+# ratios A B : the ratio of each run of the list A to the run of list B in the same round, where
+# A and B name arrays of times.
+ratios() {
+    local -n a=$1 b=$2
+    local i
+    for ((i = 0; i < ${#a[@]}; ++i)); do
+        awk -v a="${a[i]}" -v b="${b[i]}" 'BEGIN { print a / b }'
+    done
+}
+
+# ms VALUES... and ratio VALUES... : the median (lowest-highest) of times in microseconds, in
+# milliseconds, and of ratios.
+ms() { spread "$@" | awk '{ printf "%.1f ms (%.1f-%.1f)", $1 / 1e3, $2 / 1e3, $3 / 1e3 }'; }
+ratio() { spread "$@" | awk '{ printf "%.2f (%.2f-%.2f)", $1, $2, $3 }'; }
+mib() { awk -v b="$1" 'BEGIN { printf "%.1f", b / 1048576 }'; }
 
 peak_kib() {
     /usr/bin/time -f %M -o "$work/peak" "$@" < "$input" > /dev/null
@@ -47,10 +71,6 @@ instructions() {
     valgrind --tool=callgrind --callgrind-out-file=/dev/null "$@" < "$input" 2>&1 > /dev/null |
         awk '/Collected :/ { print $NF }'
 }
-
-ms() { awk -v ns="$1" 'BEGIN { printf "%.1f ms", ns / 1e6 }'; }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
-mib() { awk -v b="$1" 'BEGIN { printf "%.1f", b / 1048576 }'; }
 
 # The memory limit: 1.25 times the typed bytes plus 8 MiB, in KiB.
 limit_kib() { awk -v b="$1" 'BEGIN { printf "%d", (1.25 * b + 8 * 1048576) / 1024 }'; }
@@ -74,32 +94,43 @@ session() {
     echo "== $name: $recipes recipes of $ingredients ingredients, $lookups look-ups;" \
          "$questions questions, $(mib "$in_bytes") MiB in, $(mib "$out_bytes") MiB out"
 
-    local block_ns piece_ns
-    block_ns=$(best_time "$floor" block "$expected")
-    piece_ns=$(best_time "$floor" piece "$expected")
-    echo "block floor  $(ms "$block_ns")"
-    echo "piece floor  $(ms "$piece_ns")"
     local who exe
-    for who in program before; do
-        exe=$program
-        if [ "$who" = before ]; then
-            [ -n "$before" ] || continue
-            exe=$before
-        fi
-        "$exe" < "$input" | cmp -s - "$expected" || { echo "FAIL: $who's output differs"; exit 1; }
-        local ns
-        ns=$(best_time "$exe")
+    for who in "${contenders[@]}"; do
+        "${exe_of[$who]}" < "$input" | cmp -s - "$expected" ||
+            { echo "FAIL: $who's output differs"; exit 1; }
+    done
+
+    local -a block=() piece=() times_program=() times_before=()
+    local round
+    for ((round = 0; round < runs; ++round)); do
+        block+=("$(run_time "$floor" block "$expected")")
+        times_program+=("$(run_time "$program")")
+        [ -z "$before" ] || times_before+=("$(run_time "$before")")
+        piece+=("$(run_time "$floor" piece "$expected")")
+    done
+    echo "block floor  $(ms "${block[@]}")"
+    echo "piece floor  $(ms "${piece[@]}")"
+    for who in "${contenders[@]}"; do
+        exe=${exe_of[$who]}
+        local -n times=times_$who
+        local per_question
+        per_question=$(spread "${times[@]}" |
+                       awk -v q="$questions" '{ printf "%.0f ns", $1 * 1e3 / q }')
+        local -a to_block to_piece
+        mapfile -t to_block < <(ratios "times_$who" block)
+        mapfile -t to_piece < <(ratios "times_$who" piece)
         printf '%-8s %s, %s per question; / block floor = %s, / piece floor = %s\n' "$who" \
-            "$(ms "$ns")" \
-            "$(awk -v ns="$ns" -v q="$questions" 'BEGIN { printf "%.0f ns", ns / q }')" \
-            "$(ratio "$ns" "$block_ns")" "$(ratio "$ns" "$piece_ns")"
+            "$(ms "${times[@]}")" "$per_question" "$(ratio "${to_block[@]}")" \
+            "$(ratio "${to_piece[@]}")"
         memory_line "$who    " "$exe" "$in_bytes"
         if command -v valgrind > /dev/null; then
             local count
             count=$(instructions "$exe" | tr -d ,)
             echo "$who     $(awk -v n="$count" 'BEGIN { printf "%.0f", n / 1e6 }') million" \
-                 "instructions, $(ratio "$count" $((in_bytes + out_bytes))) per byte moved"
+                 "instructions, $(awk -v n="$count" -v b=$((in_bytes + out_bytes)) \
+                                   'BEGIN { printf "%.2f", n / b }') per byte moved"
         fi
+        unset -n times
     done
 }
 

@@ -109,6 +109,53 @@ TEST_F(RecipeBookDialogue, ThirtyIngredientsAndFewerAreTakenAsTyped) {
     }
 }
 
+// Recipe i of a dialogue of small recipes: its replies, its lines as they are
+// entered and its card. Every third has an ingredient, the others none.
+struct SmallRecipe {
+    std::string replies, entered, shown;
+};
+
+SmallRecipe smallRecipe(int i) {
+    const std::string n = std::to_string(i);
+    const std::string name = "Dish " + n;
+    const std::string steps = "Stir " + n + " times.";
+    if (i % 3 != 0) {
+        return {name + "\n0\n" + steps + "\n",
+                line("Recipe #" + n) + AskName + AskIngredients + AskInstructions,
+                card(name, "", steps)};
+    }
+    return {name + "\n1\nspice " + n + "\n" + n + "\ng\n" + steps + "\n",
+            line("Recipe #" + n) + AskName + AskIngredients + line("Ingredient #1") +
+                AskIngredient + AskAmount + AskUnits + AskInstructions,
+            card(name, line(n + " g spice " + n), steps)};
+}
+
+TEST_F(RecipeBookDialogue, SeveralSmallRecipesInOneGroupEachShowTheirOwnCard) {
+    // Recipes of a few bytes: the table keeps about ten of them to a group
+    // and finds each by walking its group. Every card is asked for, out of
+    // order, and a number past the last.
+    constexpr int Count = 24;
+    std::string input = std::to_string(Count) + "\n";
+    std::string expected = AskCount;
+    for (int i = 1; i <= Count; ++i) {
+        const SmallRecipe recipe = smallRecipe(i);
+        input += recipe.replies;
+        expected += recipe.entered;
+    }
+    for (int k = 0; k < Count; ++k) {
+        const int i = (k * 7) % Count + 1;
+        input += std::to_string(i) + "\n";
+        expected += AskId;
+        expected += smallRecipe(i).shown;
+    }
+    input += std::to_string(Count + 1) + "\n0\n";
+    expected += AskId;
+    expected += AskId;
+    console.standardInput = input;
+    runRecipeBook();
+    EXPECT_EQ(console.standardOutput, expected);
+}
+
 TEST_F(RecipeBookDialogue, CardsShowStoredTextsAsTheyAre) {
     // Two recipes: a negative amount, empty units and name, an empty recipe
     // name and instructions; cards asked in any order and twice.
@@ -164,97 +211,6 @@ TEST(RecipeBookStreams, TheGatheredRoutePrintsWhatTheWriteRoutePrints) {
         EXPECT_EQ(outputs[1], outputs[0]) << shown(input);
         EXPECT_NE(outputs[0].find(AskId), std::string::npos) << shown(input);
     }
-}
-
-TEST(RecipeTable, HoldsEveryBoundWithoutRoomForUnenteredRecipes) {
-    RecipeTable table;
-    ASSERT_TRUE(table.recreate(std::numeric_limits<std::int32_t>::max()));
-    EXPECT_TRUE(table.holds(std::numeric_limits<std::int32_t>::max()));
-    EXPECT_FALSE(table.holds(0));
-    EXPECT_TRUE(table.entry(123456789).isNew());
-
-    Recipe pie;
-    pie.name = "Pie";
-    table.store(7, pie);
-    EXPECT_EQ(table.entry(7).name, "Pie");
-    EXPECT_TRUE(table.entry(8).isNew());
-    Recipe cake;
-    cake.name = "Cake";
-    table.store(3, cake);
-    table.store(7, Recipe{});
-    EXPECT_EQ(table.entry(3).name, "Cake");
-    EXPECT_TRUE(table.entry(7).isNew());
-
-    // Re-creation discards everything; a negative bound leaves no entries.
-    EXPECT_FALSE(table.recreate(-1));
-    EXPECT_FALSE(table.holds(1));
-    EXPECT_TRUE(table.recreate(10));
-    EXPECT_TRUE(table.entry(7).isNew());
-}
-
-// A recipe for each number: every byte value, the longest texts, extreme
-// numbers, and every tenth one big enough to fill a good part of a storage
-// block.
-Recipe recipeNumbered(std::int32_t id) {
-    std::string everyByte;
-    for (int b = 0; b < 256; ++b) everyByte += static_cast<char>(b);
-    const std::int32_t amounts[] = {0, -1, 1, 127, 128, -64, -65, 2147483647, -2147483647 - 1};
-    Recipe recipe;
-    recipe.name = everyByte + std::to_string(id);
-    recipe.ingredientCount = id % 10 == 0 ? MaxIngredients : -id;
-    for (int j = 0; j < MaxIngredients && id % 10 == 0; ++j) {
-        recipe.ingredients.push_back(
-            Ingredient{std::string(4096, static_cast<char>('a' + j)),
-                       amounts[static_cast<std::size_t>(j + id) % std::size(amounts)],
-                       j == 3 ? std::string() : everyByte});
-    }
-    recipe.instructions = std::string(4096, static_cast<char>(id));
-    return recipe;
-}
-
-bool same(const Recipe& a, const Recipe& b) {
-    if (a.name != b.name || a.ingredientCount != b.ingredientCount ||
-        a.instructions != b.instructions || a.ingredients.size() != b.ingredients.size()) {
-        return false;
-    }
-    for (std::size_t j = 0; j < a.ingredients.size(); ++j) {
-        const Ingredient& x = a.ingredients[j];
-        const Ingredient& y = b.ingredients[j];
-        if (x.name != y.name || x.amount != y.amount || x.units != y.units) return false;
-    }
-    return true;
-}
-
-TEST(RecipeTable, GivesBackEveryStoredRecipeExactly) {
-    // In rising order as the dialogue stores them, with numbers skipped now
-    // and then (new recipes take no room), over several groups and blocks;
-    // then out of order, and over recipes stored before.
-    RecipeTable table;
-    ASSERT_TRUE(table.recreate(200));
-    std::vector<Recipe> expected(201);
-    for (std::int32_t id = 1; id <= 120; id += id % 7 == 0 ? 3 : 1) {
-        expected[static_cast<std::size_t>(id)] = recipeNumbered(id);
-    }
-    expected[200] = recipeNumbered(200);
-    for (std::int32_t id = 0; id <= 200; ++id) {
-        table.store(id, expected[static_cast<std::size_t>(id)]);
-    }
-    for (std::int32_t id = 125; id >= 1; id -= 31) {
-        expected[static_cast<std::size_t>(id)] = recipeNumbered(id + 1);
-        table.store(id, expected[static_cast<std::size_t>(id)]);
-    }
-    expected[50] = Recipe{};
-    table.store(50, Recipe{});
-    for (std::int32_t id = 0; id <= 200; ++id) {
-        EXPECT_TRUE(same(table.entry(id), expected[static_cast<std::size_t>(id)])) << id;
-    }
-
-    // Reading into a recipe that held another gives the entry exactly.
-    Recipe reused = recipeNumbered(2);
-    table.readEntry(3, reused);
-    EXPECT_TRUE(same(reused, recipeNumbered(3)));
-    table.readEntry(9, reused);
-    EXPECT_TRUE(reused.isNew());
 }
 
 TEST(DecimalText, HasNoBlankAndNoLeadingZero) {

@@ -1,0 +1,81 @@
+// The table of one run's recipes, kept packed.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <string_view>
+#include <vector>
+
+#include "app/packed_recipe.h"
+#include "app/recipe.h"
+
+/// Takes the fields of a recipe one after another in their order: the name,
+/// each ingredient kept, the instructions.
+template <typename Fields>
+concept RecipeFields = requires(Fields& fields, std::string_view text, std::int32_t amount) {
+    fields.name(text);
+    fields.ingredient(text, amount, text);
+    fields.instructions(text);
+};
+
+/// The recipes of the run, numbered 1 to upperBound; entry 0 is never shown.
+/// A table re-created with a negative bound holds no entries. Storage grows
+/// with the recipes entered, not with the bound: recipes that are still new
+/// take no room at all, so every bound a reply can give works. A stored
+/// recipe is kept packed, its texts and numbers one after another, so that it
+/// takes little more room than what was typed for it; the recipes stored in
+/// rising order of number (as the dialogue stores them) lie one after another,
+/// in groups of at most GroupSize recipes, a new one begun after GroupBytes
+/// bytes, and only the first of each group is indexed.
+class RecipeTable {
+public:
+    /// Discards every entry, then holds the new (empty) entries 0 to
+    /// upperBound; false, with no entries, when upperBound is negative.
+    bool recreate(std::int32_t upperBound);
+
+    std::int32_t upperBound() const { return bound_; }
+    /// True for a recipe number the table can show: 1 to upperBound.
+    bool holds(std::int32_t id) const { return id >= 1 && id <= bound_; }
+    /// Entry id, 0 to upperBound, as it was stored; a new recipe otherwise.
+    Recipe entry(std::int32_t id) const;
+    /// entry, into a recipe whose storage is reused.
+    void readEntry(std::int32_t id, Recipe& into) const;
+    /// Hands the fields of entry id to fields, as entry(id) would hold them,
+    /// without making a recipe of them.
+    template <RecipeFields Fields>
+    void readFields(std::int32_t id, Fields& fields) const {
+        packed_recipe::Reader in{find(id)};
+        const packed_recipe::Head head = packed_recipe::readHead(in);
+        packed_recipe::unpackFields(in, head, fields);
+    }
+    /// Makes recipe the entry id, 0 to upperBound.
+    void store(std::int32_t id, const Recipe& recipe);
+
+    static constexpr std::size_t GroupSize = 16;
+    static constexpr std::size_t GroupBytes = 128;
+
+private:
+    /// Where a run of up to GroupSize recipes stored one after another
+    /// begins: the number of its first recipe, and its block and offset.
+    /// Each recipe after the first says how many numbers it skips.
+    struct Group {
+        std::int32_t firstId;
+        std::uint32_t block;
+        std::uint32_t offset;
+    };
+    /// The packed entry id, stored over or in the run; a packed new recipe
+    /// when it has no storage.
+    const char* find(std::int32_t id) const;
+
+    std::int32_t bound_ = -1;
+    std::int32_t lastId_ = -1;               // the highest number stored in the run
+    std::size_t inGroup_ = 0;                // recipes in the run's last group
+    std::deque<Group> groups_;               // by rising firstId
+    std::vector<std::vector<char>> blocks_;  // never reallocated once made
+    /// Entries stored below the run's highest number, packed each on its
+    /// own: over one stored before, or out of order. The dialogue never
+    /// makes one.
+    std::map<std::int32_t, std::vector<char>> storedOver_;
+};
