@@ -71,6 +71,9 @@ std::size_t TerminalModel::sequence(std::string_view bytes, std::size_t i) {
         x_ = y_ = 0;
     } else if (parameters == "?25" && (final == 'l' || final == 'h')) {
         visible_ = final == 'h';
+    } else if (parameters == "?1036" &&
+               std::string_view("shlr").find(final) != std::string_view::npos) {
+        // How Alt is sent (saved, set, put back) changes nothing drawn.
     } else {
         ADD_FAILURE() << "unknown sequence CSI " << parameters << final;
     }

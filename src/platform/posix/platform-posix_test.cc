@@ -98,6 +98,19 @@ public:
         return bytes;
     }
 
+    /// The next count bytes that reach the terminal, waiting a second at most
+    /// for each: the echo of typed keys comes when the line discipline gets
+    /// to them, not at the write.
+    std::string awaitShown(std::size_t count) {
+        std::string bytes;
+        pollfd ready{master_, POLLIN, 0};
+        char byte = 0;
+        while (bytes.size() < count && poll(&ready, 1, 1000) == 1 && read(master_, &byte, 1) == 1) {
+            bytes += byte;
+        }
+        return bytes;
+    }
+
     /// The terminal emulator goes away.
     void hangUp() {
         close(master_);
@@ -180,6 +193,7 @@ private:
 TEST_F(PosixConsoleTest, AnInputTerminalIsAConsoleInKeyModeUntilTheLayerIsDone) {
     const termios before = pty.settings();
     pty.type("ab");  // typed before the program looks
+    ASSERT_EQ(pty.awaitShown(2), "ab") << "the echo of the keys typed before";
     {
         const auto posix = overTerminal();
         DWORD mode = 0;
@@ -194,8 +208,8 @@ TEST_F(PosixConsoleTest, AnInputTerminalIsAConsoleInKeyModeUntilTheLayerIsDone) 
         EXPECT_EQ(keys.c_cc[VQUIT], _POSIX_VDISABLE);
         EXPECT_EQ(keys.c_oflag, before.c_oflag);
         // Alt with a key comes as an Esc before it, the terminal's own
-        // choice saved first (after the echo of the keys typed before).
-        EXPECT_EQ(pty.shown(), "ab" + std::string(AltAsEscape));
+        // choice saved first.
+        EXPECT_EQ(pty.shown(), AltAsEscape);
 
         // What was typed before is kept; a peek leaves it, a read takes it.
         INPUT_RECORD records[4]{};
