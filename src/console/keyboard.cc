@@ -9,9 +9,9 @@
 #include <mutex>
 #include <thread>
 
-#include "console/run_state.h"
 #include "console/view.h"
 #include "platform/platform.h"
+#include "platform/run_state.h"
 
 using namespace platform;
 

@@ -1,9 +1,9 @@
 #include "console/output_route.h"
 
-#include "console/run_state.h"
 #include "console/screen_writer.h"
 #include "console/view.h"
 #include "platform/platform.h"
+#include "platform/run_state.h"
 
 using namespace platform;
 

@@ -1,7 +1,7 @@
 #include "console/view.h"
 
 #include "console/output_route.h"
-#include "console/run_state.h"
+#include "platform/run_state.h"
 
 using namespace platform;
 

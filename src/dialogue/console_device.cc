@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <string>
 
-#include "console/run_state.h"
 #include "console/view.h"
+#include "platform/run_state.h"
 
 using namespace platform;
 

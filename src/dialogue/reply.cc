@@ -6,8 +6,8 @@
 #include <cstring>
 
 #include "console/line_editor.h"
-#include "console/run_state.h"
 #include "dialogue/console_device.h"
+#include "platform/run_state.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/posix/codec/us_keyboard.h"
+#include "platform/us_keyboard.h"
 
 namespace platform {
 

@@ -1,6 +1,6 @@
 #include "support/program_state.h"
 
-#include "console/run_state.h"
+#include "platform/run_state.h"
 
 void resetProgramState() {
     resetRunState();

@@ -24,13 +24,13 @@
 
 #include "platform/output_buffer.h"
 #include "platform/posix/codec/code_page_437.h"
-#include "platform/posix/codec/us_keyboard.h"
 #include "platform/posix/console_signals.h"
 #include "platform/posix/cursor_query.h"
 #include "platform/posix/descriptor.h"
 #include "platform/posix/standard_input.h"
 #include "platform/posix/terminal_input.h"
 #include "platform/posix/terminal_output.h"
+#include "platform/us_keyboard.h"
 
 namespace platform {
 

@@ -3,7 +3,7 @@
 #include <array>
 
 #include "platform/posix/codec/code_page_437.h"
-#include "platform/posix/codec/us_keyboard.h"
+#include "platform/us_keyboard.h"
 
 namespace platform {
 

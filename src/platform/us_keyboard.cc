@@ -1,4 +1,4 @@
-#include "platform/posix/codec/us_keyboard.h"
+#include "platform/us_keyboard.h"
 
 #include <array>
 

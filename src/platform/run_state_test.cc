@@ -1,4 +1,4 @@
-#include "console/run_state.h"
+#include "platform/run_state.h"
 
 #include <gtest/gtest.h>
 
