@@ -28,13 +28,6 @@ bool nothingInFront(int input) {
            (S_ISREG(found.st_mode) || (S_ISCHR(found.st_mode) && isatty(input) != 1));
 }
 
-// Whether the terminal is this process's controlling terminal (the one
-// /dev/tty opens) with this process in its foreground.
-bool controlledInForeground(int terminal) {
-    return isatty(terminal) == 1 && tcgetsid(terminal) == getsid(0) &&
-           tcgetpgrp(terminal) == getpgrp();
-}
-
 // How long the terminal has to answer.
 constexpr KeyDecoder::Time ReportWait{200};
 
@@ -54,9 +47,13 @@ std::optional<COORD> askCursor(TerminalInput& input, TerminalOutput& output) {
         if (!input.isConsole() || tcgetpgrp(input.fd()) != getpgrp()) return std::nullopt;
         return ask(input, output);
     }
-    if (!nothingInFront(input.fd()) || !controlledInForeground(output.fd())) return std::nullopt;
-    // The answer is read on the controlling terminal, in the console's input
-    // mode for the question alone; whatever else it reads meanwhile is lost.
+    // A terminal's foreground process group is told only to the processes it
+    // controls: the output is the controlling terminal, with this process in
+    // its foreground.
+    if (!nothingInFront(input.fd()) || tcgetpgrp(output.fd()) != getpgrp()) return std::nullopt;
+    // The answer is read on the controlling terminal (the one /dev/tty opens),
+    // in the console's input mode for the question alone; whatever else it
+    // reads meanwhile is lost.
     const int terminal = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (terminal < 0) return std::nullopt;
     std::optional<COORD> cursor;
