@@ -3,6 +3,7 @@
 #include "console/screen_writer.h"
 #include "console/view.h"
 #include "platform/platform.h"
+#include "platform/whole_write.h"
 
 using namespace platform;
 
@@ -17,15 +18,14 @@ namespace {
 void writeToStream(const char* bytes, int length) {
     Platform& os = current();
     const HANDLE output = outputHandle();
-    while (length > 0) {
-        DWORD written = 0;
-        if (!os.WriteFile(output, bytes, static_cast<DWORD>(length), &written)) return;
-        // A write that takes nothing would never finish; its bytes go the way
-        // of a failed write.
-        if (written == 0 || written > static_cast<DWORD>(length)) return;
-        bytes += written;
-        length -= static_cast<int>(written);
-    }
+    writeWhole(
+        [&os, output](const char* first, std::size_t count, std::size_t* taken) {
+            DWORD written = 0;
+            const BOOL ok = os.WriteFile(output, first, static_cast<DWORD>(count), &written);
+            *taken = written;
+            return ok != 0;
+        },
+        bytes, static_cast<std::size_t>(length));
 }
 
 }  // namespace
