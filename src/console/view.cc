@@ -67,6 +67,11 @@ HANDLE outputHandle() {
     return ensureHandles().output;
 }
 
+bool consoleTakesInputHandle() {
+    DWORD mode = 0;
+    return current().GetConsoleMode(inputHandle(), &mode) != 0;
+}
+
 void loadGeometry() {
     CONSOLE_SCREEN_BUFFER_INFO info{};
     geometry = ConsoleGeometry{};

@@ -18,13 +18,16 @@
 platform::HANDLE inputHandle();
 platform::HANDLE outputHandle();
 
+/// Whether the console takes standard input's handle for a console
+/// (GetConsoleMode succeeds on it): the console's own answer, the part of
+/// isConsoleInput that makes a call.
+bool consoleTakesInputHandle();
+
 /// True when standard input is a console; asked of the console afresh on
 /// every call, but of a layer that knows for good that it is none, answered
 /// without a call.
 inline bool isConsoleInput() {
-    platform::Platform& os = platform::current();
-    platform::DWORD mode = 0;
-    return !os.inputNeverConsole() && os.GetConsoleMode(inputHandle(), &mode) != 0;
+    return !platform::current().inputNeverConsole() && consoleTakesInputHandle();
 }
 
 /// Where the console window lies in the screen buffer, in buffer

@@ -39,8 +39,9 @@ extern InputStream stream;
 /// stream are discarded. Gives the layer's gathering of standard output, or
 /// null where the print goes by writeOutput.
 inline platform::OutputBuffer* startPrint() {
+    platform::OutputBuffer* const gathering = OutputRoute::gathering();
     stream.pushedBackCount = 0;
-    return OutputRoute::gathering();
+    return gathering;
 }
 
 // A print where standard output is not gathered: the text, then the line end
