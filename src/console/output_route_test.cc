@@ -59,7 +59,7 @@ TEST_F(OutputRoute, FollowsTheGeometryLoadedAnew) {
     write("a");
     console.outputIsConsole = true;
     write("b");
-    EXPECT_EQ(console.standardOutput, "ab") << "the geometry as loaded at the first write";
+    EXPECT_EQ(console.standardOutput, "ab") << "the route follows the geometry as last loaded";
     loadGeometry();
     write("c");
     EXPECT_EQ(console.standardOutput, "ab");
