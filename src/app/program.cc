@@ -14,7 +14,7 @@ void startUp() {
 }
 
 void endProgram() {
-    printText("Press any key to exit...", true);
+    printLine("Press any key to exit...");
     pauseOrKey(-1);
     // Without console input the wait has nothing to wait on and ends at
     // once: the screen keeps what was printed, or nobody would see it.

@@ -21,7 +21,7 @@ std::string decimalText(std::int32_t value) {
 }
 
 std::int32_t askInteger(std::string_view question) {
-    printText(question, true);
+    printLine(question);
     beginReply();
     std::int32_t value = 0;
     readIntegerReply(value);
@@ -35,7 +35,7 @@ std::string askText(std::string_view question) {
 }
 
 void askText(std::string_view question, std::string& into) {
-    printText(question, true);
+    printLine(question);
     beginReply();
     readTextReply(into);
 }
@@ -55,7 +55,7 @@ void askRecipe(Recipe& recipe) {
     askText("Recipe name?", recipe.name);
     recipe.ingredientCount = askInteger("How many ingredients in the ingredients list?");
     if (recipe.ingredientCount > MaxIngredients) {
-        printText("Sorry, no more than 30 ingredients are allowed.", true);
+        printLine("Sorry, no more than 30 ingredients are allowed.");
         recipe.ingredientCount = MaxIngredients;
     }
     recipe.ingredients.resize(usedIngredients(recipe.ingredientCount));
@@ -88,19 +88,19 @@ namespace {
 class CardPrinter {
 public:
     void name(std::string_view text) {
-        printText(Rule, true);
-        printText("", true);
-        printText(text, true);
-        printText("", true);
+        printLine(Rule);
+        printLine("");
+        printLine(text);
+        printLine("");
     }
     void ingredient(std::string_view name, std::int32_t amount, std::string_view units) {
         printLine({DecimalText(amount).text(), " ", units, " ", name});
     }
     void instructions(std::string_view text) {
-        printText("", true);
-        printText(text, true);
-        printText("", true);
-        printText(Rule, true);
+        printLine("");
+        printLine(text);
+        printLine("");
+        printLine(Rule);
     }
 
 private:

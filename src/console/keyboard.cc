@@ -378,8 +378,7 @@ void pauseOrKey(int milliseconds) {
     if (milliseconds == -1) {
         // Without console input no key can come, so the wait ends at once
         // (after one look, for a key the break handler may have queued).
-        DWORD mode = 0;
-        const bool consoleInput = os.GetConsoleMode(inputHandle(), &mode) != 0;
+        const bool consoleInput = isConsoleInput();
         while (!takeKeyHit() && consoleInput) os.Sleep(50);
     } else if (milliseconds >= 100) {
         int rest = milliseconds;

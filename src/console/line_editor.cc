@@ -53,7 +53,7 @@ public:
         // on its last cell with the next row owed. The placements below drop
         // the owed row, so the editor makes the move itself: the line starts
         // on the row below the marker, not over its last cell.
-        const bool rowOwed = pendingWrap();
+        const bool rowOwed = wrapOwed();
         wasVisible_ = (locateOrKeep(0, 0, KeepVisibility) & VisibleBit) != 0;
         locateOrKeep(0, 0, Hide);
         if (rowOwed) stepBelowTheView();
@@ -174,9 +174,9 @@ private:
     // cover the cells that the old end of the line occupied.
     void deleteAtPos(int count) {
         line_.erase(static_cast<std::size_t>(pos_), static_cast<std::size_t>(count));
-        writeText(line_.data() + pos_, length() - pos_, false);
+        writeOutput(line_.data() + pos_, length() - pos_, false);
         const std::string blanks(static_cast<std::size_t>(count), ' ');
-        writeText(blanks.data(), count, false);
+        writeOutput(blanks.data(), count, false);
         locateOrKeep(cursor_.row, cursor_.column, KeepVisibility);
     }
 
@@ -187,7 +187,7 @@ private:
         const int n = static_cast<int>(piece.size());
         line_.insert(static_cast<std::size_t>(pos_), piece);
         const int written = length() - pos_;
-        writeText(line_.data() + pos_, written, false);
+        writeOutput(line_.data() + pos_, written, false);
         placeAfterTheWrite(start, written, n);
         pos_ += n;
         keepPosShown();
@@ -218,7 +218,7 @@ private:
     // Where the last write left the cursor. A write that ended on the view's
     // last cell holds the cursor there with the next row owed: the cell after
     // the written text is then the first cell of the row below the view.
-    Cell cellAfterTheWrite() const { return pendingWrap() ? Cell{1, height_ + 1} : cursorCell(); }
+    Cell cellAfterTheWrite() const { return wrapOwed() ? Cell{1, height_ + 1} : cursorCell(); }
 
     // The cell after the written text lies beyond the cell after the view's
     // last cell, so the write had to scroll the view.
@@ -267,10 +267,10 @@ private:
         const std::string blanks(
             static_cast<std::size_t>(bottom - top + 1) * static_cast<std::size_t>(width_), ' ');
         locateOrKeep(top, 1, KeepVisibility);
-        writeText(blanks.data(), static_cast<int>(blanks.size()), false);
+        writeOutput(blanks.data(), static_cast<int>(blanks.size()), false);
         locateOrKeep(top, 1, KeepVisibility);
-        writeText(marker_.data(), markerLength(), false);
-        writeText(line_.data(), length(), false);
+        writeOutput(marker_.data(), markerLength(), false);
+        writeOutput(line_.data(), length(), false);
         placeAfterTheWrite(Cell{1, top}, markerLength() + length(), markerLength() + pos_);
         keepPosShown();
     }
@@ -314,7 +314,7 @@ private:
     // row and the cursor stands at column 1 of the bottom row.
     void stepBelowTheView() {
         locateOrKeep(height_, width_, KeepVisibility);
-        writeText("\r\n", 2, false);
+        writeOutput("\r\n", 2, false);
         cursor_ = Cell{1, height_};
     }
 

@@ -219,7 +219,7 @@ protected:
 
     /// Shows the reply marker, types the keys and edits one line.
     std::string edit(std::string_view keys) {
-        printText("? ", false);
+        print("? ");
         typist.type(keys);
         const std::optional<std::string> line = editLine("? ");
         EXPECT_TRUE(line.has_value());
@@ -238,7 +238,7 @@ protected:
     /// the rule as the editor waits for its first key and after every step;
     /// then Enter, and the line must be the rule's.
     void editKeepingTheRule(EditorRule& rule, const std::vector<EditStep>& steps) {
-        printText("? ", false);
+        print("? ");
         std::size_t next = 0;
         std::string typed;
         std::string failure;
@@ -373,7 +373,7 @@ TEST_F(LineEditorTest, EscBlanksTheWholeLineAndPutsTheCursorOnItsStart) {
 }
 
 TEST_F(LineEditorTest, EscOnAnEmptyLineDoesNothingVisible) {
-    printText("? ", false);
+    print("? ");
     const std::vector<std::string> callsBefore = console.calls;
     typist.type("{Esc}\r");
     EXPECT_EQ(editLine("? "), "");
@@ -447,7 +447,7 @@ TEST_F(LineEditorTest, OtherKeysAreIgnored) {
 }
 
 TEST_F(LineEditorTest, AltF4QueuedForAClosedWindowIsIgnored) {
-    printText("? ", false);
+    print("? ");
     typist.type("ab\r");
     const std::function<void()> typing = console.onSleep;
     bool closed = false;
@@ -468,9 +468,9 @@ TEST_F(LineEditorTest, CtrlBackspaceAndAltKeypadCharactersAreInserted) {
 
 TEST_F(LineEditorTest, TypingIntoTheLastCellOfTheBottomRowScrollsTheView) {
     resize(10, 4);
-    printText("one", true);
-    printText("two", true);
-    printText("three", true);
+    printLine("one");
+    printLine("two");
+    printLine("three");
     // "? abcdefg" leaves the cursor on the bottom row's last cell; the h
     // fills it, and the view scrolls so that the cursor stands at column 1 of
     // the bottom row.
@@ -486,9 +486,9 @@ TEST_F(LineEditorTest, TypingIntoTheLastCellOfTheBottomRowScrollsTheView) {
 
 TEST_F(LineEditorTest, InsertingWhoseTailRunsPastTheBottomScrollsAndKeepsTheCursorOnThePiece) {
     resize(10, 4);
-    printText("one", true);
-    printText("two", true);
-    printText("three", true);
+    printLine("one");
+    printLine("two");
+    printLine("three");
     // "? abcdef" on the bottom row; X and Y in front still fit (Y's tail ends
     // on the last cell), Z pushes the f onto a row below the view.
     EXPECT_EQ(edit("abcdef{Home}XYZ\r"), "XYZabcdef");
@@ -562,7 +562,7 @@ TEST_F(LineEditorTest, NarrowConsolesKeepTheCursorOnTheCellOfItsPosition) {
         SCOPED_TRACE(row.what);
         resetProgramState();
         resize(row.width, row.height);
-        for (const std::string& text : row.printed) printText(text, true);
+        for (const std::string& text : row.printed) printLine(text);
         EXPECT_EQ(edit(row.keys), row.line);
         for (int y = 0; y < row.height; ++y) {
             EXPECT_EQ(console.rowText(y), row.screen.at(static_cast<std::size_t>(y)))
@@ -671,7 +671,7 @@ TEST_F(LineEditorTest, AConsoleOfAnotherSizeGetsTheLineDrawnAnewFromTheMarker) {
         SCOPED_TRACE(row.what);
         resetProgramState();
         resize(row.width, row.height);
-        printText("Recipe name?", true);
+        printLine("Recipe name?");
         std::vector<EditStep> steps = keySteps(row.before);
         steps.push_back(EditStep{NoKey, row.newWidth, row.newHeight});
         for (const EditStep& step : keySteps(row.after)) steps.push_back(step);
@@ -689,7 +689,7 @@ TEST_F(LineEditorTest, AViewFixedBeforeTheWindowGrewIsWhereTheLineScrolls) {
     // Made taller after the view was fixed, before the reply: the editor
     // goes by the view's four rows, not the window's six.
     resize(10, 4);
-    printText("one", true);
+    printLine("one");
     console.resize(10, 6);
     EditorRule rule(10, 4);
     std::string keys;
@@ -748,8 +748,7 @@ TEST_F(LineEditorTest, RandomEditsAtEverySizeKeepTheLineOnTheScreenAndTheCursorO
                 // Lines printed before the marker put it on any row.
                 const int printed = pick(height + 1);
                 for (int i = 0; i < printed; ++i) {
-                    printText(std::string(static_cast<std::size_t>(pick(2 * width + 1)), 'p'),
-                              true);
+                    printLine(std::string(static_cast<std::size_t>(pick(2 * width + 1)), 'p'));
                 }
                 // Now and then the console takes another size, never fewer
                 // rows than the view has.
@@ -792,7 +791,7 @@ TEST_F(LineEditorTest, TheCursorGetsBackTheVisibilityItHadBefore) {
 }
 
 TEST_F(LineEditorTest, ConsoleReplyShowsTheMarkerAndUsesOnlyTheFirstItem) {
-    printText("How many?", true);
+    printLine("How many?");
     typist.type("12,34\r");
     EXPECT_TRUE(beginReply());
     EXPECT_EQ(console.rowText(0), "How many?");
@@ -800,7 +799,7 @@ TEST_F(LineEditorTest, ConsoleReplyShowsTheMarkerAndUsesOnlyTheFirstItem) {
     EXPECT_EQ(cursor(), Spot(0, 2));
     EXPECT_EQ(std::string(readItem(ItemKind::NumericItem).text()), "12");
 
-    printText("And now?", true);
+    printLine("And now?");
     typist.type("56\r");
     EXPECT_TRUE(beginReply());
     EXPECT_EQ(std::string(readItem(ItemKind::NumericItem).text()), "56");

@@ -11,7 +11,7 @@ namespace {
 using OutputRoute = ProgramTest;
 
 void write(const std::string& bytes) {
-    writeText(bytes.data(), static_cast<int>(bytes.size()), false);
+    writeOutput(bytes.data(), static_cast<int>(bytes.size()), false);
 }
 
 long streamWrites(const platform::SimulatedConsole& console) {
@@ -50,7 +50,7 @@ TEST_F(OutputRoute, AWriteThatTakesNothingIsDroppedAndTheNextStartsAfresh) {
 }
 
 TEST_F(OutputRoute, EmptyUpdateWriteShowsNothingOnTheStreamRoute) {
-    writeText(nullptr, 0, true);
+    writeOutput(nullptr, 0, true);
     EXPECT_EQ(console.standardOutput, "");
     EXPECT_EQ(streamWrites(console), 0);
 }
@@ -59,7 +59,7 @@ TEST_F(OutputRoute, FollowsTheGeometryLoadedAnew) {
     write("a");
     console.outputIsConsole = true;
     write("b");
-    EXPECT_EQ(console.standardOutput, "ab") << "decided at the first write";
+    EXPECT_EQ(console.standardOutput, "ab") << "the route follows the geometry as last loaded";
     loadGeometry();
     write("c");
     EXPECT_EQ(console.standardOutput, "ab");

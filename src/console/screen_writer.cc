@@ -262,8 +262,8 @@ void writeToScreen(const char* text, int length, int flags) {
         cursorRow = info.dwCursorPosition.Y;
     }
 
-    if (pendingWrap()) {
-        setPendingWrap(false);
+    if (wrapOwed()) {
+        setWrapOwed(false);
         pass.column = pass.viewLeft;
         pass.row = cursorRow + 1;
         pass.bringRowIntoView();
@@ -281,7 +281,7 @@ void writeToScreen(const char* text, int length, int flags) {
         // on its last cell and leaves the move to the next row owed.
         pass.row = pass.viewBottom;
         pass.column = pass.viewRight;
-        setPendingWrap(true);
+        setWrapOwed(true);
     } else {
         pass.bringRowIntoView();
     }

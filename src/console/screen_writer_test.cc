@@ -87,7 +87,7 @@ TEST_F(ScreenWriter, AFullBottomRowHoldsTheCursorOnItsLastCellAndOwesTheNextRow)
     EXPECT_EQ(console.rowText(23), "r23");
     EXPECT_EQ(console.rowText(0), "r0");
     EXPECT_EQ(cursor(), Cell(79, 24));
-    EXPECT_TRUE(pendingWrap());
+    EXPECT_TRUE(wrapOwed());
     EXPECT_EQ(calls("ScrollConsoleScreenBufferA"), 0);
 }
 
@@ -114,7 +114,7 @@ TEST_F(ScreenWriter, TheNextWriteSettlesTheOwedRowFirst) {
         EXPECT_EQ(console.rowText(23), std::string(80, 'x'));
         EXPECT_EQ(console.rowText(24), c.bottomRow);
         EXPECT_EQ(cursor(), Cell(c.column, 24));
-        EXPECT_FALSE(pendingWrap());
+        EXPECT_FALSE(wrapOwed());
         EXPECT_EQ(calls("ScrollConsoleScreenBufferA"), 1);
     }
 }
@@ -136,7 +136,7 @@ TEST_F(ScreenWriter, AnEmptyWriteWithoutTheUpdateFlagDoesNothing) {
     console.calls.clear();
     write("");
     EXPECT_TRUE(console.calls.empty());
-    EXPECT_TRUE(pendingWrap());
+    EXPECT_TRUE(wrapOwed());
 }
 
 TEST_F(ScreenWriter, ALineEndOnTheBottomRowScrollsWithinTheWrite) {
@@ -148,7 +148,7 @@ TEST_F(ScreenWriter, ALineEndOnTheBottomRowScrollsWithinTheWrite) {
     EXPECT_EQ(console.rowText(23), "abc");
     EXPECT_EQ(console.rowText(24), "");
     EXPECT_EQ(cursor(), Cell(0, 24));
-    EXPECT_FALSE(pendingWrap());
+    EXPECT_FALSE(wrapOwed());
     EXPECT_EQ(calls("ScrollConsoleScreenBufferA"), 1);
     // The written cells and the row the scroll left behind take the pass
     // attribute.
@@ -480,7 +480,7 @@ TEST_F(ScreenWriter, APositionPastTheViewsRightEdgeGoesOnAtTheNextRow) {
 }
 
 TEST_F(ScreenWriter, APrintedDialogueLineReachesTheScreenAsCells) {
-    printText("How many recipes?", true);
+    printLine("How many recipes?");
     EXPECT_EQ(console.rowText(0), "How many recipes?");
     EXPECT_EQ(cursor(), Cell(0, 1));
     EXPECT_EQ(calls("WriteFile"), 0);

@@ -1,6 +1,5 @@
 #include "console/view.h"
 
-#include "console/output_route.h"
 #include "platform/run_state.h"
 
 using namespace platform;
@@ -14,23 +13,23 @@ struct ConsoleHandles {
 };
 
 // The band of window rows in which printing scrolls, 0-based within the
-// window; each row is unset (-1) until its first use.
+// window; each row is unset (-1) until its first use. The last write into it
+// may owe the move to the next row.
 struct ViewArea {
     int top = -1;
     int bottom = -1;
+    bool wrapOwed = false;
 };
 
 ConsoleHandles handles;
 ConsoleGeometry geometry;
 ViewArea view;
-bool wrapOwed = false;
 
 // Back to the start: nothing fetched, nothing loaded.
 const RunStateReset viewReset{[] {
     handles = ConsoleHandles{};
     geometry = ConsoleGeometry{};
     view = ViewArea{};
-    wrapOwed = false;
 }};
 
 const ConsoleHandles& ensureHandles() {
@@ -68,6 +67,11 @@ HANDLE outputHandle() {
     return ensureHandles().output;
 }
 
+bool consoleTakesInputHandle() {
+    DWORD mode = 0;
+    return current().GetConsoleMode(inputHandle(), &mode) != 0;
+}
+
 void loadGeometry() {
     CONSOLE_SCREEN_BUFFER_INFO info{};
     geometry = ConsoleGeometry{};
@@ -77,7 +81,6 @@ void loadGeometry() {
         geometry.bottom = info.srWindow.Bottom;
     }
     geometry.loaded = true;
-    forgetOutputRoute();
 }
 
 const ConsoleGeometry& ensureGeometry() {
@@ -139,12 +142,12 @@ WORD currentAttribute(HANDLE handle) {
     return info.wAttributes;
 }
 
-bool pendingWrap() {
-    return wrapOwed;
+bool wrapOwed() {
+    return view.wrapOwed;
 }
 
-void setPendingWrap(bool owed) {
-    wrapOwed = owed;
+void setWrapOwed(bool owed) {
+    view.wrapOwed = owed;
 }
 
 void setCursor(HANDLE handle, int row, int column, int visibility) {
@@ -160,7 +163,7 @@ void setCursor(HANDLE handle, int row, int column, int visibility) {
         info.bVisible = visibility != 0 ? 1 : 0;
         os.SetConsoleCursorInfo(handle, &info);
     }
-    wrapOwed = false;
+    view.wrapOwed = false;
     os.SetConsoleCursorPosition(handle, COORD{static_cast<SHORT>(column), static_cast<SHORT>(row)});
 }
 

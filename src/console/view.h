@@ -18,6 +18,18 @@
 platform::HANDLE inputHandle();
 platform::HANDLE outputHandle();
 
+/// Whether the console takes standard input's handle for a console
+/// (GetConsoleMode succeeds on it): the console's own answer, the part of
+/// isConsoleInput that makes a call.
+bool consoleTakesInputHandle();
+
+/// True when standard input is a console; asked of the console afresh on
+/// every call, but of a layer that knows for good that it is none, answered
+/// without a call.
+inline bool isConsoleInput() {
+    return !platform::current().inputNeverConsole() && consoleTakesInputHandle();
+}
+
 /// Where the console window lies in the screen buffer, in buffer
 /// coordinates: all columns of the buffer, the rows of the window. All four
 /// values are 0 when standard output is not a console.
@@ -80,8 +92,8 @@ platform::WORD currentAttribute(platform::HANDLE handle);
 /// The owed move to the next row: set by the screen writer when a write ends
 /// on the last cell of the view's bottom row, and cleared by its next write
 /// and by every setCursor.
-bool pendingWrap();
-void setPendingWrap(bool owed);
+bool wrapOwed();
+void setWrapOwed(bool owed);
 
 /// Places the cursor at a buffer cell; a negative row or column keeps the
 /// cursor's current one. Visibility 0 hides the cursor, a positive value

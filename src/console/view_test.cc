@@ -242,19 +242,19 @@ TEST_F(Locate, PackedResultReportsColumnRowAndVisibility) {
 }
 
 TEST_F(Locate, EveryPlacementDropsTheOwedRow) {
-    setPendingWrap(true);
+    setWrapOwed(true);
     locateOrKeep(26, 1, -1);
-    EXPECT_FALSE(pendingWrap());
+    EXPECT_FALSE(wrapOwed());
 
-    setPendingWrap(true);
+    setWrapOwed(true);
     setCursor(SimulatedConsole::outputHandle, -1, 3, -1);
-    EXPECT_FALSE(pendingWrap());
+    EXPECT_FALSE(wrapOwed());
     EXPECT_EQ(console.cursor.X, 3);
     EXPECT_EQ(console.cursor.Y, 1) << "a negative row keeps the current one";
 
-    setPendingWrap(true);
+    setWrapOwed(true);
     clearScreen(0);
-    EXPECT_FALSE(pendingWrap());
+    EXPECT_FALSE(wrapOwed());
 }
 
 }  // namespace

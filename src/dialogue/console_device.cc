@@ -8,7 +8,7 @@
 
 using namespace platform;
 
-namespace console_device {
+namespace dialogue {
 
 InputStream stream;
 
@@ -19,8 +19,8 @@ const RunStateReset deviceReset{[] { stream = InputStream{}; }};
 
 InputStream& ensureDevice() {
     if (!stream.setUp) {
-        // Fetches the handles and loads the geometry, so that the very first
-        // write already takes the right route.
+        // Fetches the handles and loads the geometry before the device first
+        // writes or reads.
         consoleSize();
         stream.setUp = true;
     }
@@ -33,16 +33,19 @@ void releaseDialogueState() {
 
 }  // namespace
 
-void printRouted(std::string_view text, bool endLine) {
-    if (text.empty() && !endLine) return;
-    // Both writes discard the pushed-back bytes; nothing can give one back
-    // between them.
-    ensureDevice().pushedBackCount = 0;
-    if (!text.empty()) writeText(text.data(), static_cast<int>(text.size()), false);
-    if (endLine) writeText("\r\n", 2, false);
+void writeEach(std::string_view text, bool endLine) {
+    ensureDevice();
+    if (!text.empty()) writeOutput(text.data(), static_cast<int>(text.size()), false);
+    if (endLine) writeOutput("\r\n", 2, false);
 }
 
-InputSpan takeInputAfresh() {
+void writeJoined(std::initializer_list<std::string_view> pieces) {
+    std::string line;
+    for (const std::string_view piece : pieces) line += piece;
+    writeEach(line, true);
+}
+
+InputSpan takePushedBackOrRead() {
     InputStream& d = ensureDevice();
     if (d.pushedBackCount > 0) {
         const unsigned char* const end = d.pushedBack + InputStream::PushBackRoom;
@@ -58,22 +61,10 @@ InputSpan takeInputAfresh() {
     return taken;
 }
 
-void printJoined(std::initializer_list<std::string_view> pieces) {
-    std::string line;
-    for (const std::string_view piece : pieces) line += piece;
-    printText(line, true);
-}
+}  // namespace dialogue
 
-bool askConsoleInput() {
-    ensureDevice();
-    DWORD mode = 0;
-    return current().GetConsoleMode(inputHandle(), &mode) != 0;
-}
-
-}  // namespace console_device
-
-using console_device::ensureDevice;
-using console_device::InputStream;
+using dialogue::ensureDevice;
+using dialogue::InputStream;
 
 int readInputByte() {
     const InputSpan span = takeInput();
@@ -97,10 +88,9 @@ void pushBackInputByte(unsigned char byte) {
 }
 
 std::size_t heldInputBytes() {
-    return static_cast<std::size_t>(console_device::stream.unread.end -
-                                    console_device::stream.unread.first);
+    return static_cast<std::size_t>(dialogue::stream.unread.end - dialogue::stream.unread.first);
 }
 
 void registerDialogueCleanUp() {
-    current().atexit(console_device::releaseDialogueState);
+    current().atexit(dialogue::releaseDialogueState);
 }

@@ -1,6 +1,6 @@
 // The dialogue's side of the one text device of the run: printing, and the
 // input stream with its pushed-back bytes, kept here for the reply reading.
-// The output route itself (writeText) is the console layer's.
+// Where the printed bytes go (writeOutput) is the console layer's.
 #pragma once
 
 #include <cstddef>
@@ -15,7 +15,7 @@
 /// byte value.
 constexpr int EndOfInput = -1;
 
-namespace console_device {
+namespace dialogue {
 
 /// The input stream's state: its pushed-back bytes and what is left of the
 /// bytes read last. Kept here so that the common cases of printing and of
@@ -35,45 +35,59 @@ struct InputStream {
 
 extern InputStream stream;
 
-// What the inline functions below do beyond their common case.
-void printRouted(std::string_view text, bool endLine);
-platform::InputSpan takeInputAfresh();
-bool askConsoleInput();
-void printJoined(std::initializer_list<std::string_view> pieces);
+/// Where every print that writes starts: the pushed-back bytes of the input
+/// stream are discarded. Gives the layer's gathering of standard output, or
+/// null where the print goes by writeOutput.
+inline platform::OutputBuffer* startPrint() {
+    platform::OutputBuffer* const gathering = OutputRoute::gathering();
+    stream.pushedBackCount = 0;
+    return gathering;
+}
 
-}  // namespace console_device
+// A print where standard output is not gathered: the text, then the line end
+// CR LF when endLine is set, each a write of its own; the pieces joined
+// first into one text.
+void writeEach(std::string_view text, bool endLine);
+void writeJoined(std::initializer_list<std::string_view> pieces);
 
-/// Prints a text, then the line end CR LF when endLine is set: on a gathered
-/// standard output one copy of both, else each as a write of its own. Every
-/// write made here discards the pushed-back bytes of the input stream.
-inline void printText(std::string_view text, bool endLine) {
-    platform::OutputBuffer* const gathered = output_route::gathered;
-    if (gathered == nullptr || (text.empty() && !endLine)) {
-        console_device::printRouted(text, endLine);
+// takeInput where the pushed-back bytes wait or nothing is left of the last
+// read: the pushed-back bytes, else the bytes of a new read.
+platform::InputSpan takePushedBackOrRead();
+
+}  // namespace dialogue
+
+/// Prints a text, without a line end; an empty text writes nothing.
+inline void print(std::string_view text) {
+    if (text.empty()) return;
+    platform::OutputBuffer* const gathering = dialogue::startPrint();
+    if (gathering == nullptr) {
+        dialogue::writeEach(text, false);
         return;
     }
-    console_device::stream.pushedBackCount = 0;
-    gathered->writeLine(text.data(), text.size(), endLine);
+    gathering->write(text.data(), text.size());
+}
+
+/// Prints a text, then the line end CR LF: on a gathered standard output one
+/// copy of both, else each as a write of its own.
+inline void printLine(std::string_view text) {
+    platform::OutputBuffer* const gathering = dialogue::startPrint();
+    if (gathering == nullptr) {
+        dialogue::writeEach(text, true);
+        return;
+    }
+    gathering->writeLine(text.data(), text.size(), true);
 }
 
 /// Prints the pieces one after another as one text, then the line end: the
-/// same bytes as printText of them joined, without joining them where the
+/// same bytes as printLine of them joined, without joining them where the
 /// output is gathered.
 inline void printLine(std::initializer_list<std::string_view> pieces) {
-    platform::OutputBuffer* const gathered = output_route::gathered;
-    if (gathered == nullptr) {
-        console_device::printJoined(pieces);
+    platform::OutputBuffer* const gathering = dialogue::startPrint();
+    if (gathering == nullptr) {
+        dialogue::writeJoined(pieces);
         return;
     }
-    console_device::stream.pushedBackCount = 0;
-    gathered->writeLine(pieces);
-}
-
-/// True when standard input is a console; asked afresh on every call, of a
-/// layer that knows the answer for good without a call.
-inline bool isConsoleInput() {
-    if (console_device::stream.setUp && platform::current().inputNeverConsole()) return false;
-    return console_device::askConsoleInput();
+    gathering->writeLine(pieces);
 }
 
 /// The bytes of the input stream that come next without a new read of
@@ -82,9 +96,9 @@ inline bool isConsoleInput() {
 /// the end of the stream or on a read error; the next call asks again. The
 /// bytes handed out count as read until returnInput gives back the rest.
 inline platform::InputSpan takeInput() {
-    console_device::InputStream& s = console_device::stream;
+    dialogue::InputStream& s = dialogue::stream;
     if (s.pushedBackCount != 0 || s.unread.first == s.unread.end) {
-        return console_device::takeInputAfresh();
+        return dialogue::takePushedBackOrRead();
     }
     s.tookPushedBack = false;
     const platform::InputSpan taken = s.unread;
@@ -95,10 +109,10 @@ inline platform::InputSpan takeInput() {
 /// Gives back the bytes of the last takeInput from unread on, which no reply
 /// has used; they come first again.
 inline void returnInput(const unsigned char* unread) {
-    console_device::InputStream& s = console_device::stream;
+    dialogue::InputStream& s = dialogue::stream;
     if (s.tookPushedBack) {
         s.pushedBackCount =
-            static_cast<int>(s.pushedBack + console_device::InputStream::PushBackRoom - unread);
+            static_cast<int>(s.pushedBack + dialogue::InputStream::PushBackRoom - unread);
     } else {
         s.unread.first = unread;
     }

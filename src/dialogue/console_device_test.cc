@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "console/view.h"
 #include "support/program_fixture.h"
 
 namespace {
@@ -11,14 +12,14 @@ namespace {
 using Printing = ProgramTest;
 
 TEST_F(Printing, EmptyTextWritesOnlyTheLineEndOrNothing) {
-    printText("", true);
+    printLine("");
     EXPECT_EQ(console.standardOutput, "\r\n");
-    printText("", false);
+    print("");
     EXPECT_EQ(console.standardOutput, "\r\n");
 }
 
 TEST_F(Printing, TextAndLineEndAreTwoWrites) {
-    printText("abc", true);
+    printLine("abc");
     EXPECT_EQ(console.standardOutput, "abc\r\n");
     EXPECT_EQ(std::count(console.calls.begin(), console.calls.end(), "WriteFile"), 2);
 }
@@ -26,13 +27,13 @@ TEST_F(Printing, TextAndLineEndAreTwoWrites) {
 TEST_F(Printing, EveryWriteDiscardsThePushedBackBytes) {
     console.standardInput = "z";
     pushBackInputByte('a');
-    printText("", false);  // writes nothing, so discards nothing
+    print("");  // writes nothing, so discards nothing
     EXPECT_EQ(readInputByte(), 'a');
     pushBackInputByte('b');
-    printText("", true);
+    printLine("");
     EXPECT_EQ(readInputByte(), 'z');
     pushBackInputByte('c');
-    printText("q", false);
+    print("q");
     EXPECT_EQ(readInputByte(), EndOfInput);
 }
 

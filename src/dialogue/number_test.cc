@@ -310,7 +310,7 @@ TEST_F(ReadIntegerReplyTest, ConvertsTheItemAsCut) {
         console.inputPosition = 0;
         for (const std::int32_t expected : row.values) {
             std::int32_t value = 99;
-            printText("Question", true);
+            printLine("Question");
             beginReply();
             EXPECT_TRUE(readIntegerReply(value));
             EXPECT_EQ(value, expected);

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "console/line_editor.h"
+#include "console/view.h"
 #include "dialogue/console_device.h"
 #include "platform/run_state.h"
 
@@ -252,10 +253,10 @@ bool beginReply() {
     reply.source = ReplyContext::Source::ReplyLine;
     reply.line.clear();
     reply.position = 0;
-    writeText(nullptr, 0, true);
-    printText(ReplyMarker, false);
+    writeOutput(nullptr, 0, true);
+    print(ReplyMarker);
     std::optional<std::string> line = editLine(ReplyMarker);
-    printText("", true);
+    printLine("");
     if (!line) return false;
     reply.line = std::move(*line);
     return true;

@@ -56,7 +56,7 @@ protected:
         for (std::size_t i = 0; i < row.reads.size(); ++i) {
             const Read& expected = row.reads[i];
             SCOPED_TRACE("question " + std::to_string(i + 1));
-            printText("Question", true);
+            printLine("Question");
             EXPECT_TRUE(beginReply());
             const Item item = readItem(expected.kind);
             EXPECT_EQ(std::string(item.text()), expected.item);
@@ -196,7 +196,7 @@ TEST_F(ReplyTest, TheDialoguesReadersMeetTheLimitsAsTheItemsDo) {
             for (std::size_t i = 0; i < row.answers.size(); ++i) {
                 SCOPED_TRACE("question " + std::to_string(i + 1));
                 const Answer& expected = row.answers[i];
-                printText("Question", true);
+                printLine("Question");
                 EXPECT_TRUE(beginReply());
                 if (expected.text) {
                     std::string text = "old";
@@ -215,7 +215,7 @@ TEST_F(ReplyTest, TheDialoguesReadersMeetTheLimitsAsTheItemsDo) {
 TEST_F(ReplyTest, InputThatArrivesAfterAnEndIsRead) {
     feed("12\n", false);
     auto ask = [] {
-        printText("Question", true);
+        printLine("Question");
         beginReply();
         std::int32_t number = -1;
         readIntegerReply(number);
@@ -266,10 +266,10 @@ TEST_F(ReplyTest, GivenBackByteIsLostOnlyToWritesOfPrintText) {
     };
     const std::vector<Between> actions = {
         {"nothing", [] {}, false},
-        {"empty text without line end", [] { printText("", false); }, false},
-        {"writeText", [] { writeText("Q", 1, false); }, false},
-        {"text without line end", [] { printText("Q", false); }, true},
-        {"empty text with line end", [] { printText("", true); }, true},
+        {"empty text without line end", [] { print(""); }, false},
+        {"writeOutput", [] { writeOutput("Q", 1, false); }, false},
+        {"text without line end", [] { print("Q"); }, true},
+        {"empty text with line end", [] { printLine(""); }, true},
     };
     struct GivenBack {
         std::string input;
@@ -305,11 +305,11 @@ TEST_F(ReplyTest, TextReplyEndsAtByteZero) {
     EXPECT_TRUE(beginReply());
     EXPECT_TRUE(readTextReply(destination));
     EXPECT_EQ(destination, "ab");
-    printText("Question", true);
+    printLine("Question");
     EXPECT_TRUE(beginReply());
     EXPECT_TRUE(readTextReply(destination));
     EXPECT_EQ(destination, "");
-    printText("Question", true);
+    printLine("Question");
     EXPECT_TRUE(beginReply());
     EXPECT_TRUE(readTextReply(destination));
     EXPECT_EQ(destination, "plain");
@@ -319,18 +319,18 @@ TEST_F(ReplyTest, EndOfInputGivesEmptyTextsAndZeroFromThenOn) {
     feed("word", false);
     std::string text;
     std::int32_t number = 0;
-    printText("Question", true);
+    printLine("Question");
     beginReply();
     readTextReply(text);
     EXPECT_EQ(text, "word");
     for (int i = 0; i < 3; ++i) {
         text = "old";
         number = 99;
-        printText("Question", true);
+        printLine("Question");
         beginReply();
         EXPECT_TRUE(readTextReply(text));
         EXPECT_EQ(text, "");
-        printText("Question", true);
+        printLine("Question");
         beginReply();
         EXPECT_TRUE(readIntegerReply(number));
         EXPECT_EQ(number, 0);

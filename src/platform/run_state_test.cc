@@ -27,8 +27,8 @@ TEST(RunState, AfterTheResetANewRunSetsEverythingUpAgain) {
     first.standardInput = "a";
     platform::install(first);
     resetRunState();
-    printText("Soup", true);
-    setPendingWrap(true);
+    printLine("Soup");
+    setWrapOwed(true);
     pollConsoleInput();
     ASSERT_TRUE(first.raiseCtrlEvent(platform::CTRL_CLOSE_EVENT));
     pushBackInputByte('z');
@@ -43,7 +43,7 @@ TEST(RunState, AfterTheResetANewRunSetsEverythingUpAgain) {
 
     EXPECT_EQ(consoleSize().width, 40);
     EXPECT_EQ(viewRows().bottom, 10);
-    EXPECT_FALSE(pendingWrap());
+    EXPECT_FALSE(wrapOwed());
     EXPECT_FALSE(isKeyPending());
     EXPECT_EQ(second.ctrlHandlers.size(), 1u);
     EXPECT_EQ(readInputByte(), 'b');

@@ -455,7 +455,7 @@ public:
         console_.calls.clear();
         console_.cellRegions.clear();
 
-        printText(questionText, true);
+        printLine(questionText);
         model_.printed();
         if (!console_.outputIsConsole) {
             expectedOutput_ += questionText;

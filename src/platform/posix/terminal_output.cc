@@ -54,6 +54,7 @@ TerminalOutput::~TerminalOutput() {
         // Under the lock, so that the layer's own thread cannot be leaving
         // the screen meanwhile.
         const Drawing drawing(*this);
+        followTheTerminal();
         screen_->settle(gathered_);
         writeGathered();
         terminal_restore::setScreenLeave(nullptr);
@@ -96,6 +97,7 @@ void TerminalOutput::start(std::optional<COORD> cursor) {
 void TerminalOutput::flush() {
     if (!screen_) return;
     const Drawing drawing(*this);
+    followTheTerminal();
     screen_->settle(gathered_);
     writeGathered();
 }
@@ -170,12 +172,14 @@ DWORD TerminalOutput::fillCharacter(char character, DWORD length, COORD first) {
 }
 
 void TerminalOutput::repaintIfLost() {
-    // Opening a drawing is what takes on the new size and draws anew.
-    if (screen_) draw([](TerminalScreen&, std::string&) {});
+    if (!screen_) return;
+    const Drawing drawing(*this);
+    followTheTerminal();
 }
 
 void TerminalOutput::writeText(std::string_view bytes) {
     const Drawing drawing(*this);
+    followTheTerminal();
     // The text goes where the console cursor is.
     if (screen_) screen_->settle(gathered_);
     cp437::appendText(gathered_, bytes, utf8_);
@@ -190,14 +194,15 @@ void TerminalOutput::writeText(std::string_view bytes) {
 TerminalOutput::Drawing::Drawing(TerminalOutput& o) : output(o) {
     terminal_restore::drawing().lock();
     terminal_restore::setScreenPending(nullptr, 0);
-    if (!output.screen_) return;
-    // A terminal of a new size, or one something else has drawn on since
-    // (the process was stopped), is drawn anew first.
+}
+
+void TerminalOutput::followTheTerminal() {
+    if (!screen_) return;
     if (console_signals::takeResized()) {
-        const COORD size = terminalSize(output.fd_);
-        output.screen_->resize(size.X, size.Y, output.gathered_);
+        const COORD size = terminalSize(fd_);
+        screen_->resize(size.X, size.Y, gathered_);
     }
-    if (terminal_restore::takeScreenLost()) output.screen_->repaint(output.gathered_);
+    if (terminal_restore::takeScreenLost()) screen_->repaint(gathered_);
 }
 
 TerminalOutput::Drawing::~Drawing() {

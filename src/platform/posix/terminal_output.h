@@ -85,15 +85,21 @@ public:
 
 private:
     /// Runs a change of the screen under the drawing lock, gathering what it
-    /// draws for the next flush. A new size of the terminal (a window-size
-    /// signal came) is taken on first, and a screen that something else has
-    /// drawn on since (the process was stopped) is drawn anew.
+    /// draws for the next flush, once the screen has followed the terminal.
     template <typename Change>
     auto draw(Change change) {
         const Drawing drawing(*this);
+        followTheTerminal();
         return change(*screen_, gathered_);
     }
 
+    /// Under the drawing lock: takes on a new size of the terminal (a
+    /// window-size signal came), and draws anew a screen that something else
+    /// has drawn on since (the process was stopped).
+    void followTheTerminal();
+
+    /// The drawing lock, held for its lifetime; what is gathered when it ends
+    /// is what the restoring of the terminal writes on a way out.
     struct Drawing {
         explicit Drawing(TerminalOutput& output);
         ~Drawing();
