@@ -65,9 +65,13 @@ constexpr std::size_t KeysPerWait = 256;
 // The keys the line editor acts on, and some that it ignores.
 using namespace keys;
 
-// The simulated console's size: the buffer, all of it in the window.
+// The simulated console's size: the buffer, all of it in the window. The
+// window is tall enough that no line of the longest input (5,120 bytes)
+// scrolls its start above the top, where the editor stops the moves towards
+// the start at the first position still shown; that rule is the line
+// editor's own tests' to check, against a model of the screen.
 constexpr int Width = 80;
-constexpr int Height = 25;
+constexpr int Height = 66;
 
 // The key a byte of the input types on the console route: the key of its
 // code for Backspace, Tab, Ctrl+Enter, Enter, Esc and the characters 32 to
@@ -559,8 +563,8 @@ private:
         // When the marker, the line at its longest and the row below it,
         // where the line end leaves the cursor, need more rows than the
         // window has, the start of the line has scrolled out above the
-        // window, and a line edited there is edited blindly: the screen is
-        // not checked again.
+        // window, which no longer holds the whole line: the screen is not
+        // checked again.
         if ((2 + model_.longest()) / Width + 2 > Height) screenChecked_ = false;
         if (!screenChecked_) return;
         const std::string shown = "? " + model_.replyLine();
