@@ -7,6 +7,7 @@
 
 #include "console/keyboard.h"
 #include "platform/posix/platform-posix.h"
+#include "support/key_tables.h"
 #include "support/program_state.h"
 
 namespace platform {
@@ -213,6 +214,106 @@ TEST_F(KeyDecoderTest, EachKeyIsTheRecordAndKeyCodeOfTheWindowsConsole) {
         ASSERT_EQ(decoder.records().size(), 1u);
         expectKey(decoder.records().front(), key);
         EXPECT_FALSE(decoder.deadline());
+    }
+}
+
+// xterm's modifier parameter, 1 plus Shift 1, Alt 2, Ctrl 4 and Meta 8 (Meta
+// taken as Alt), with every key that carries it: each value gives the key with
+// those modifiers held, and the code of the key tables' column they pick.
+TEST_F(KeyDecoderTest, EveryModifierParameterIsItsModifiersAndTheirColumnsCode) {
+    using key_tables::Column;
+    struct Modifier {
+        int parameter;
+        DWORD state;
+        Column column;
+    };
+    const std::vector<Modifier> modifiers = {
+        {1, 0, Column::Normal},        {2, Shift, Column::Shift},
+        {3, Alt, Column::Alt},         {4, Alt | Shift, Column::Alt},
+        {5, Ctrl, Column::Ctrl},       {6, Ctrl | Shift, Column::Ctrl},
+        {7, Ctrl | Alt, Column::Alt},  {8, Ctrl | Alt | Shift, Column::Alt},
+        {9, Alt, Column::Alt},         {10, Alt | Shift, Column::Alt},
+        {11, Alt, Column::Alt},        {12, Alt | Shift, Column::Alt},
+        {13, Ctrl | Alt, Column::Alt}, {14, Ctrl | Alt | Shift, Column::Alt},
+        {15, Ctrl | Alt, Column::Alt}, {16, Ctrl | Alt | Shift, Column::Alt},
+    };
+    // A key's bytes around the parameter, and its row in the key tables.
+    struct ModifiedKey {
+        std::string before;
+        std::string after;
+        WORD scanCode;
+        bool enhanced;
+    };
+    const std::vector<ModifiedKey> modified = {
+        {"\x1b[1;", "A", 0x48, true},   {"\x1b[1;", "B", 0x50, true},
+        {"\x1b[1;", "C", 0x4D, true},   {"\x1b[1;", "D", 0x4B, true},
+        {"\x1b[1;", "H", 0x47, true},   {"\x1b[1;", "F", 0x4F, true},
+        {"\x1b[2;", "~", 0x52, true},   {"\x1b[3;", "~", 0x53, true},
+        {"\x1b[5;", "~", 0x49, true},   {"\x1b[6;", "~", 0x51, true},
+        {"\x1b[1;", "P", 0x3B, false},  {"\x1b[1;", "Q", 0x3C, false},
+        {"\x1b[1;", "R", 0x3D, false},  {"\x1b[1;", "S", 0x3E, false},
+        {"\x1b[15;", "~", 0x3F, false}, {"\x1b[17;", "~", 0x40, false},
+        {"\x1b[18;", "~", 0x41, false}, {"\x1b[19;", "~", 0x42, false},
+        {"\x1b[20;", "~", 0x43, false}, {"\x1b[21;", "~", 0x44, false},
+        {"\x1b[23;", "~", 0x57, false}, {"\x1b[24;", "~", 0x58, false},
+        {"\x1bO", "P", 0x3B, false},
+    };
+    const auto row = [](const ModifiedKey& key) {
+        if (!key.enhanced) return key_tables::scanCodeRows.at(key.scanCode);
+        for (const key_tables::Row& r : key_tables::enhancedRows) {
+            if (r.scanCode == key.scanCode) return r;
+        }
+        ADD_FAILURE() << "no enhanced key " << key.scanCode;
+        return key_tables::Row{};
+    };
+    for (const ModifiedKey& key : modified) {
+        const key_tables::Row keyRow = row(key);
+        for (const Modifier& m : modifiers) {
+            const std::string bytes = key.before + std::to_string(m.parameter) + key.after;
+            SCOPED_TRACE(describe(bytes));
+            KeyDecoder decoder(true);
+            decoder.feed(bytes, Time{0});
+            ASSERT_EQ(decoder.records().size(), 1u);
+            const KEY_EVENT_RECORD& event = decoder.records().front().Event.KeyEvent;
+            EXPECT_EQ(event.wVirtualScanCode, key.scanCode);
+            EXPECT_EQ(event.dwControlKeyState, (key.enhanced ? Enhanced : 0) | m.state);
+            EXPECT_EQ(translateKeyEvent(event), key_tables::keyCodeOf(keyRow.values[m.column]));
+        }
+    }
+}
+
+// Each key of the main block that types a character, alone and with Alt (an
+// Esc before it; Alt+[ and Alt+O once the wait for a sequence has run out):
+// the record is that key's, and its code the key tables' for the column.
+TEST_F(KeyDecoderTest, EveryCharacterKeyAloneAndWithAltIsItsRowOfTheKeyTables) {
+    using key_tables::Column;
+    for (const key_tables::Row& row : key_tables::scanCodeRows) {
+        const std::uint16_t normal = row.values[Column::Normal];
+        const std::uint16_t alt = row.values[Column::Alt];
+        const bool keypad = row.virtualKey >= VK_NUMPAD0 && row.virtualKey <= 0x6F;
+        if (normal < 0x20 || normal > 0x7E || keypad) continue;
+        const std::string character(1, static_cast<char>(normal));
+        struct Typed {
+            std::string bytes;
+            DWORD state;
+            KeyCode code;
+        };
+        const std::vector<Typed> typed = {
+            {character, 0, normal},
+            {"\x1b" + character, Alt, alt > 0xFF ? key_tables::keyCodeOf(alt) : normal},
+        };
+        for (const Typed& t : typed) {
+            SCOPED_TRACE(describe(t.bytes));
+            KeyDecoder decoder(true);
+            decoder.feed(t.bytes, Time{0});
+            if (const auto due = decoder.deadline()) decoder.expire(*due);
+            ASSERT_EQ(decoder.records().size(), 1u);
+            const KEY_EVENT_RECORD& event = decoder.records().front().Event.KeyEvent;
+            EXPECT_EQ(event.wVirtualKeyCode, row.virtualKey);
+            EXPECT_EQ(event.wVirtualScanCode, row.scanCode);
+            EXPECT_EQ(event.dwControlKeyState, t.state);
+            EXPECT_EQ(translateKeyEvent(event), t.code);
+        }
     }
 }
 
