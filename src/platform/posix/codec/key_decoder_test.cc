@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "console/keyboard.h"
+#include "console/line_editor.h"
+#include "dialogue/console_device.h"
 #include "platform/posix/platform-posix.h"
 #include "support/key_tables.h"
+#include "support/program_fixture.h"
 #include "support/program_state.h"
 
 namespace platform {
@@ -385,13 +389,16 @@ TEST_F(KeyDecoderTest, KeysInOneReadComeOutInOrder) {
               (std::vector<KeyCode>{0x61, 0x62, 0x48FF, 0x0D, 0x53FF, 0x82, 0x3BFF}));
 }
 
+// The Esc key's own wait: read at 1000 ms, it is the Esc key at 1150 ms (the
+// editor's look for keys included, within a fifth of a second of its typing:
+// TerminalKeysInTheEditor).
 TEST_F(KeyDecoderTest, ALoneEscIsTheEscKeyWithinAFifthOfASecond) {
     KeyDecoder decoder(true);
     decoder.feed("\x1b", Time{1000});
-    ASSERT_EQ(decoder.deadline(), Time{1000} + KeyDecoder::EscapeWait);
-    decoder.expire(Time{1000} + KeyDecoder::EscapeWait - Time{1});
+    ASSERT_EQ(decoder.deadline(), Time{1150});
+    decoder.expire(Time{1149});
     EXPECT_TRUE(decoder.records().empty());
-    decoder.expire(Time{1000} + KeyDecoder::EscapeWait);
+    decoder.expire(Time{1150});
     ASSERT_EQ(decoder.records().size(), 1u);
     expectKey(decoder.records().front(), Key{"\x1b", 0x1B, 0x01, 0x1B, 0, 0x1B});
     EXPECT_FALSE(decoder.deadline());
@@ -400,29 +407,36 @@ TEST_F(KeyDecoderTest, ALoneEscIsTheEscKeyWithinAFifthOfASecond) {
     decoder.records().clear();
     decoder.feed("a", Time{2000});
     EXPECT_EQ(codes(decoder), std::vector<KeyCode>{0x61});
-    EXPECT_LT(KeyDecoder::EscapeWait, Time{200});
 }
 
+// Each start waits its time after the read, in milliseconds: two Escs (the
+// Esc key with Alt, or Alt before a sequence) as long as a lone Esc; a started
+// sequence or character as long as a slow link may take between its bytes.
+// Then it is decided, not a millisecond before.
 TEST_F(KeyDecoderTest, UnfinishedStartsAreDecidedWhenTheirWaitRunsOut) {
     struct Start {
         std::string bytes;
+        int wait;
         std::vector<KeyCode> codes;
     };
     const std::vector<Start> starts = {
-        {"\x1b\x1b", {0x01FF}},                           // Alt+Esc
-        {"\x1b[", {0x1AFF}},                              // Alt+[
-        {"\x1bO", {0x18FF}},                              // Alt+O
-        {"\x1b[1;", {}},                                  // a sequence cut short is dropped
-        {"\x1b[[", {}},         {"\x1b\x1b[", {0x1AFF}},  // Alt before Alt+[
-        {"\xe2\x95", {0x3F}},                             // a character cut short is no character
+        {"\x1b\x1b", 150, {0x01FF}},   // Alt+Esc
+        {"\x1b[", 300, {0x1AFF}},      // Alt+[
+        {"\x1bO", 300, {0x18FF}},      // Alt+O
+        {"\x1b[1;", 300, {}},          // a sequence cut short is dropped
+        {"\x1b[[", 300, {}},           //
+        {"\x1b\x1b[", 300, {0x1AFF}},  // Alt before Alt+[
+        {"\xe2\x95", 300, {0x3F}},     // a character cut short is no character
     };
     for (const Start& start : starts) {
         SCOPED_TRACE(describe(start.bytes));
         KeyDecoder decoder(true);
-        decoder.feed(start.bytes, Time{0});
+        decoder.feed(start.bytes, Time{1000});
         EXPECT_TRUE(decoder.records().empty());
-        ASSERT_TRUE(decoder.deadline());
-        decoder.expire(*decoder.deadline());
+        EXPECT_EQ(decoder.deadline(), Time{1000 + start.wait});
+        decoder.expire(Time{1000 + start.wait - 1});
+        EXPECT_TRUE(decoder.records().empty());
+        decoder.expire(Time{1000 + start.wait});
         EXPECT_EQ(codes(decoder), start.codes);
         EXPECT_FALSE(decoder.deadline());
         decoder.feed("b", Time{5000});
@@ -565,6 +579,49 @@ TEST_F(KeyDecoderTest, AnExpectedCursorReportIsTakenOutOfTheKeys) {
     // Once the report is in, the same form is Shift+F3 again.
     decoder.feed("\x1b[1;2R", Time{20});
     EXPECT_EQ(codes(decoder), std::vector<KeyCode>{0x56FF});
+}
+
+// A terminal's keys in the line editor, on the simulated clock: the decoder
+// is given the bytes as the terminal sends them, and decides what waits at
+// each look the editor takes for a key, as the terminal layer's peek does.
+using TerminalKeysInTheEditor = ProgramTest;
+
+// The Esc key is typed just after a look, so it is read a whole wait later,
+// the longest it can take: it still acts within a fifth of a second of its
+// typing, and only once a slow link's gap has passed since it was read.
+TEST_F(TerminalKeysInTheEditor, ALoneEscActsWithinAFifthOfASecondOfItsTyping) {
+    console.inputIsConsole = true;
+    console.outputIsConsole = true;
+    KeyDecoder decoder(true);
+    const auto at = [](std::uint64_t clock) { return Time{static_cast<Time::rep>(clock)}; };
+    // Hands the editor what the decoder has decided by now; true if anything.
+    const auto decided = [&] {
+        decoder.expire(at(console.clock));
+        const bool any = !decoder.records().empty();
+        for (const INPUT_RECORD& r : decoder.records()) console.pendingInput.push_back(r);
+        decoder.records().clear();
+        return any;
+    };
+    constexpr std::uint64_t EscTyped = 1001;
+    std::uint64_t readAt = 0;
+    std::uint64_t actedAt = 0;
+    printText("? ", false);
+    decoder.feed("ab", Time{0});
+    decided();
+    console.onSleep = [&] {
+        if (actedAt != 0) {
+            EXPECT_EQ(console.rowText(0), "?") << "the Esc key blanks the line";
+            decoder.feed("\r", at(console.clock));
+        } else if (readAt == 0 && console.clock >= EscTyped) {
+            EXPECT_EQ(console.rowText(0), "? ab");
+            decoder.feed("\x1b", at(console.clock));
+            readAt = console.clock;
+        }
+        if (decided() && readAt != 0 && actedAt == 0) actedAt = console.clock;
+    };
+    EXPECT_EQ(editLine("? "), "");
+    EXPECT_GT(actedAt, readAt + 100) << "a slow link may take a tenth of a second for the rest";
+    EXPECT_LE(actedAt, EscTyped + 200);
 }
 
 }  // namespace
