@@ -283,17 +283,19 @@ TEST_F(KeyTranslation, EveryCellOfTheKeyTablesIsTheCodeOfItsKeyWithItsModifier) 
     }
 }
 
-TEST_F(KeyTranslation, ReadsOneRecordAtATimeAfterAPeek) {
+// A read of a console with no event waits for the next one, which would hold
+// the program: a poll reads only the events a look has shown to wait, and
+// so does every key operation on an empty console.
+TEST_F(KeyTranslation, APollReadsOnlyTheEventsThatWait) {
     console.inputIsConsole = true;
     deliver(console, {press(VkF1, 0x3B), mouseEvent()});
     pollConsoleInput();
-    std::vector<std::string> input;
-    std::copy_if(
-        console.calls.begin(), console.calls.end(), std::back_inserter(input),
-        [](const std::string& call) { return call.find("ConsoleInput") != std::string::npos; });
-    EXPECT_EQ(input, (std::vector<std::string>{"PeekConsoleInputA", "ReadConsoleInputA",
-                                               "PeekConsoleInputA", "ReadConsoleInputA",
-                                               "PeekConsoleInputA"}));
+    EXPECT_TRUE(console.pendingInput.empty());
+    EXPECT_EQ(takeAll(), std::vector<KeyCode>{F1});
+    EXPECT_FALSE(isKeyPending());
+    EXPECT_FALSE(takeKeyHit());
+    pauseOrKey(175);
+    EXPECT_EQ(std::count(console.calls.begin(), console.calls.end(), "ReadConsoleInputA"), 2);
 }
 
 TEST_F(KeyTranslation, WithoutConsoleInputNoKeyArrives) {
