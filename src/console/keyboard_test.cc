@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/key_tables.h"
 #include "support/program_fixture.h"
 
 namespace {
@@ -244,17 +245,57 @@ TEST_F(KeyTranslation, EventsBecomeTheQueuedKeyCodes) {
     }
 }
 
-TEST_F(KeyTranslation, ReadsOneRecordAtATimeAfterAPeek) {
+// Every cell of both key tables, each column with its modifier held (left
+// and right Alt and Ctrl by turns): an extended code comes for the key's own
+// character, or none for a key without one; a plain value comes as the
+// character the console delivers; a 0 is no key.
+TEST_F(KeyTranslation, EveryCellOfTheKeyTablesIsTheCodeOfItsKeyWithItsModifier) {
+    using namespace key_tables;
+    static constexpr DWORD modifiers[4][2] = {{0, 0},
+                                              {SHIFT_PRESSED, SHIFT_PRESSED},
+                                              {LEFT_CTRL_PRESSED, RIGHT_CTRL_PRESSED},
+                                              {LEFT_ALT_PRESSED, RIGHT_ALT_PRESSED}};
+    constexpr const char* columns[4] = {"Normal", "Shift", "Ctrl", "Alt"};
+    const auto translated = [](const Row& row, std::size_t column, DWORD flags, bool character) {
+        const std::uint16_t value = row.values[column];
+        const std::uint16_t own = row.values[Normal];
+        unsigned char ch = 0;
+        if (value <= 0xFF) {
+            ch = static_cast<unsigned char>(value);
+        } else if (character && own <= 0xFF) {
+            ch = static_cast<unsigned char>(own);
+        }
+        const DWORD state = modifiers[column][row.scanCode % 2] | flags;
+        return translateKeyEvent(press(row.virtualKey, row.scanCode, ch, state).Event.KeyEvent);
+    };
+    for (const Row& row : scanCodeRows) {
+        for (const std::size_t column : {Normal, Shift, Ctrl, Alt}) {
+            SCOPED_TRACE("scan code " + std::to_string(row.scanCode) + ", " + columns[column]);
+            EXPECT_EQ(translated(row, column, 0, true), keyCodeOf(row.values[column]));
+        }
+    }
+    for (const Row& row : enhancedRows) {
+        for (const std::size_t column : {Normal, Shift, Ctrl, Alt}) {
+            SCOPED_TRACE("enhanced scan code " + std::to_string(row.scanCode) + ", " +
+                         columns[column]);
+            EXPECT_EQ(translated(row, column, ENHANCED_KEY, false), keyCodeOf(row.values[column]));
+        }
+    }
+}
+
+// A read of a console with no event waits for the next one, which would hold
+// the program: a poll reads only the events a look has shown to wait, and
+// so does every key operation on an empty console.
+TEST_F(KeyTranslation, APollReadsOnlyTheEventsThatWait) {
     console.inputIsConsole = true;
     deliver(console, {press(VkF1, 0x3B), mouseEvent()});
     pollConsoleInput();
-    std::vector<std::string> input;
-    std::copy_if(
-        console.calls.begin(), console.calls.end(), std::back_inserter(input),
-        [](const std::string& call) { return call.find("ConsoleInput") != std::string::npos; });
-    EXPECT_EQ(input, (std::vector<std::string>{"PeekConsoleInputA", "ReadConsoleInputA",
-                                               "PeekConsoleInputA", "ReadConsoleInputA",
-                                               "PeekConsoleInputA"}));
+    EXPECT_TRUE(console.pendingInput.empty());
+    EXPECT_EQ(takeAll(), std::vector<KeyCode>{F1});
+    EXPECT_FALSE(isKeyPending());
+    EXPECT_FALSE(takeKeyHit());
+    pauseOrKey(175);
+    EXPECT_EQ(std::count(console.calls.begin(), console.calls.end(), "ReadConsoleInputA"), 2);
 }
 
 TEST_F(KeyTranslation, WithoutConsoleInputNoKeyArrives) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <random>
@@ -295,6 +296,31 @@ TEST_F(LineEditorTest, EnterInTheMiddleReturnsTheWholeLineWithTheCursorAfterIt) 
 TEST_F(LineEditorTest, CtrlEnterEndsTheLineLikeEnter) {
     EXPECT_EQ(edit("abc{CtrlEnter}"), "abc");
     EXPECT_EQ(cursor(), Spot(5, 0));
+}
+
+// Between keys the editor sleeps a fortieth of a second at a time, so that a
+// key shows within 25 ms of its typing, and no wait spins.
+TEST_F(LineEditorTest, AKeyShowsWithinTheEditorsWaitOf25Milliseconds) {
+    print("? ");
+    std::vector<std::uint64_t> waits;
+    std::uint64_t lastWake = 0;
+    std::uint64_t seenAt = 0;
+    console.onSleep = [&] {
+        waits.push_back(console.clock - lastWake);
+        lastWake = console.clock;
+        if (seenAt == 0 && console.clock >= 110) {
+            // Typed at 110 ms, while the editor slept: it finds the key as
+            // it wakes.
+            for (const auto& record : keyRecords('a')) console.pendingInput.push_back(record);
+            seenAt = console.clock;
+        } else if (seenAt != 0) {
+            EXPECT_EQ(console.rowText(0), "? a") << "shown before the next wait";
+            for (const auto& record : keyRecords(Enter)) console.pendingInput.push_back(record);
+        }
+    };
+    EXPECT_EQ(editLine("? "), "a");
+    EXPECT_EQ(seenAt, 125u);
+    for (const std::uint64_t wait : waits) EXPECT_EQ(wait, 25u);
 }
 
 TEST_F(LineEditorTest, KeysTypedAfterTheEndingKeyWaitForTheNextLine) {

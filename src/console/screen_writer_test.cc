@@ -398,31 +398,22 @@ TEST_F(ScreenWriter, AfterTheWindowWasResizedOnlyTheViewScrolls) {
     }
 }
 
-TEST_F(ScreenWriter, OneWriteReadsTheStateOnceAndPlacesTheCursorOnce) {
+// How many calls a write costs is counted by the console benchmark; here,
+// what it shows: a text that wraps at the right edge, and moves that change
+// only where the next character goes.
+TEST_F(ScreenWriter, AWriteWrapsAtTheRightEdgeAndItsMovesPlaceTheNextCharacter) {
     settle();
     placeCursor(70, 3);
     write(std::string(100, 'x'));
-    const std::vector<std::string> expected = {
-        "GetConsoleScreenBufferInfo", "WriteConsoleOutputA",      "WriteConsoleOutputA",
-        "WriteConsoleOutputA",        "SetConsoleCursorPosition", "GetConsoleScreenBufferInfo",
-    };
-    EXPECT_EQ(console.calls, expected);
-    const std::vector<std::pair<Cell, Cell>> segments = {
-        {{70, 3}, {79, 3}}, {{0, 4}, {79, 4}}, {{0, 5}, {9, 5}}};
-    ASSERT_EQ(console.cellRegions.size(), segments.size());
-    for (std::size_t i = 0; i < segments.size(); ++i) {
-        const platform::SMALL_RECT& r = console.cellRegions[i];
-        EXPECT_EQ(std::make_pair(Cell(r.Left, r.Top), Cell(r.Right, r.Bottom)), segments[i]);
-    }
+    EXPECT_EQ(console.rowText(3), std::string(70, ' ') + std::string(10, 'x'));
+    EXPECT_EQ(console.rowText(4), std::string(80, 'x'));
+    EXPECT_EQ(console.rowText(5), std::string(10, 'x'));
+    EXPECT_EQ(cursor(), Cell(10, 5));
 
-    // Moves cost no call of their own; only the cells do.
-    console.calls.clear();
     write("a\rb\nc\bd\te");
-    EXPECT_EQ(calls("GetConsoleScreenBufferInfo"), 2);
-    EXPECT_EQ(console.calls.front(), "GetConsoleScreenBufferInfo");
-    EXPECT_EQ(calls("SetConsoleCursorPosition"), 1);
-    EXPECT_EQ(calls("WriteConsoleOutputA"), 4);
-    EXPECT_EQ(console.calls.size(), 7u);
+    EXPECT_EQ(console.rowText(5), "b" + std::string(9, 'x') + "a");
+    EXPECT_EQ(console.rowText(6), "d       e");
+    EXPECT_EQ(cursor(), Cell(9, 6));
 }
 
 TEST_F(ScreenWriter, AnEmptyUpdateOnlyPlacesTheCursorWhereItIs) {

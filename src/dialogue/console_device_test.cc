@@ -1,6 +1,7 @@
 #include "dialogue/console_device.h"
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,10 +19,14 @@ TEST_F(Printing, EmptyTextWritesOnlyTheLineEndOrNothing) {
     EXPECT_EQ(console.standardOutput, "\r\n");
 }
 
-TEST_F(Printing, TextAndLineEndAreTwoWrites) {
+// The line end is a write of its own: a text whose write takes nothing is
+// lost, but the line still ends.
+TEST_F(Printing, ALostTextStillEndsItsLine) {
     printLine("abc");
     EXPECT_EQ(console.standardOutput, "abc\r\n");
-    EXPECT_EQ(std::count(console.calls.begin(), console.calls.end(), "WriteFile"), 2);
+    console.emptyWrites = 1;
+    printLine("def");
+    EXPECT_EQ(console.standardOutput, "abc\r\n\r\n");
 }
 
 TEST_F(Printing, EveryWriteDiscardsThePushedBackBytes) {
@@ -50,14 +55,29 @@ TEST_F(Printing, PushedBackBytesComeBackNewestFirst) {
 
 using ConsoleDevice = ProgramTest;
 
+// Whichever use of the device comes first, Ctrl+C is a break from then on
+// (processed input added), and the console's other input modes are kept.
 TEST_F(ConsoleDevice, ConsoleInputGetsProcessedInputAtFirstUse) {
-    console.inputIsConsole = true;
-    console.inputMode = 0x01F6;
-    EXPECT_TRUE(isConsoleInput());
-    EXPECT_EQ(console.inputMode, 0x01F7u);
-    const std::vector<std::string> firstCalls(console.calls.begin(), console.calls.begin() + 4);
-    EXPECT_EQ(firstCalls, (std::vector<std::string>{"GetStdHandle", "GetStdHandle",
-                                                    "GetConsoleMode", "SetConsoleMode"}));
+    struct FirstUse {
+        const char* what;
+        std::function<void()> use;
+    };
+    const std::vector<FirstUse> uses = {
+        {"asking whether input is a console", [] { isConsoleInput(); }},
+        {"printing", [] { printLine("abc"); }},
+        {"reading a byte", [] { readInputByte(); }},
+    };
+    for (const FirstUse& first : uses) {
+        SCOPED_TRACE(first.what);
+        console = platform::SimulatedConsole{};
+        resetProgramState();
+        console.inputIsConsole = true;
+        console.inputMode = 0x01F6;
+        first.use();
+        EXPECT_EQ(console.inputMode, 0x01F7u);
+        EXPECT_TRUE(isConsoleInput());
+        EXPECT_EQ(console.inputMode, 0x01F7u);
+    }
 }
 
 TEST_F(ConsoleDevice, StreamInputModeIsLeftAlone) {

@@ -2,11 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "console/keyboard.h"
+#include "console/line_editor.h"
+#include "dialogue/console_device.h"
 #include "platform/posix/platform-posix.h"
+#include "support/key_tables.h"
+#include "support/program_fixture.h"
 #include "support/program_state.h"
 
 namespace platform {
@@ -216,6 +221,106 @@ TEST_F(KeyDecoderTest, EachKeyIsTheRecordAndKeyCodeOfTheWindowsConsole) {
     }
 }
 
+// xterm's modifier parameter, 1 plus Shift 1, Alt 2, Ctrl 4 and Meta 8 (Meta
+// taken as Alt), with every key that carries it: each value gives the key with
+// those modifiers held, and the code of the key tables' column they pick.
+TEST_F(KeyDecoderTest, EveryModifierParameterIsItsModifiersAndTheirColumnsCode) {
+    using key_tables::Column;
+    struct Modifier {
+        int parameter;
+        DWORD state;
+        Column column;
+    };
+    const std::vector<Modifier> modifiers = {
+        {1, 0, Column::Normal},        {2, Shift, Column::Shift},
+        {3, Alt, Column::Alt},         {4, Alt | Shift, Column::Alt},
+        {5, Ctrl, Column::Ctrl},       {6, Ctrl | Shift, Column::Ctrl},
+        {7, Ctrl | Alt, Column::Alt},  {8, Ctrl | Alt | Shift, Column::Alt},
+        {9, Alt, Column::Alt},         {10, Alt | Shift, Column::Alt},
+        {11, Alt, Column::Alt},        {12, Alt | Shift, Column::Alt},
+        {13, Ctrl | Alt, Column::Alt}, {14, Ctrl | Alt | Shift, Column::Alt},
+        {15, Ctrl | Alt, Column::Alt}, {16, Ctrl | Alt | Shift, Column::Alt},
+    };
+    // A key's bytes around the parameter, and its row in the key tables.
+    struct ModifiedKey {
+        std::string before;
+        std::string after;
+        WORD scanCode;
+        bool enhanced;
+    };
+    const std::vector<ModifiedKey> modified = {
+        {"\x1b[1;", "A", 0x48, true},   {"\x1b[1;", "B", 0x50, true},
+        {"\x1b[1;", "C", 0x4D, true},   {"\x1b[1;", "D", 0x4B, true},
+        {"\x1b[1;", "H", 0x47, true},   {"\x1b[1;", "F", 0x4F, true},
+        {"\x1b[2;", "~", 0x52, true},   {"\x1b[3;", "~", 0x53, true},
+        {"\x1b[5;", "~", 0x49, true},   {"\x1b[6;", "~", 0x51, true},
+        {"\x1b[1;", "P", 0x3B, false},  {"\x1b[1;", "Q", 0x3C, false},
+        {"\x1b[1;", "R", 0x3D, false},  {"\x1b[1;", "S", 0x3E, false},
+        {"\x1b[15;", "~", 0x3F, false}, {"\x1b[17;", "~", 0x40, false},
+        {"\x1b[18;", "~", 0x41, false}, {"\x1b[19;", "~", 0x42, false},
+        {"\x1b[20;", "~", 0x43, false}, {"\x1b[21;", "~", 0x44, false},
+        {"\x1b[23;", "~", 0x57, false}, {"\x1b[24;", "~", 0x58, false},
+        {"\x1bO", "P", 0x3B, false},
+    };
+    const auto row = [](const ModifiedKey& key) {
+        if (!key.enhanced) return key_tables::scanCodeRows.at(key.scanCode);
+        for (const key_tables::Row& r : key_tables::enhancedRows) {
+            if (r.scanCode == key.scanCode) return r;
+        }
+        ADD_FAILURE() << "no enhanced key " << key.scanCode;
+        return key_tables::Row{};
+    };
+    for (const ModifiedKey& key : modified) {
+        const key_tables::Row keyRow = row(key);
+        for (const Modifier& m : modifiers) {
+            const std::string bytes = key.before + std::to_string(m.parameter) + key.after;
+            SCOPED_TRACE(describe(bytes));
+            KeyDecoder decoder(true);
+            decoder.feed(bytes, Time{0});
+            ASSERT_EQ(decoder.records().size(), 1u);
+            const KEY_EVENT_RECORD& event = decoder.records().front().Event.KeyEvent;
+            EXPECT_EQ(event.wVirtualScanCode, key.scanCode);
+            EXPECT_EQ(event.dwControlKeyState, (key.enhanced ? Enhanced : 0) | m.state);
+            EXPECT_EQ(translateKeyEvent(event), key_tables::keyCodeOf(keyRow.values[m.column]));
+        }
+    }
+}
+
+// Each key of the main block that types a character, alone and with Alt (an
+// Esc before it; Alt+[ and Alt+O once the wait for a sequence has run out):
+// the record is that key's, and its code the key tables' for the column.
+TEST_F(KeyDecoderTest, EveryCharacterKeyAloneAndWithAltIsItsRowOfTheKeyTables) {
+    using key_tables::Column;
+    for (const key_tables::Row& row : key_tables::scanCodeRows) {
+        const std::uint16_t normal = row.values[Column::Normal];
+        const std::uint16_t alt = row.values[Column::Alt];
+        const bool keypad = row.virtualKey >= VK_NUMPAD0 && row.virtualKey <= 0x6F;
+        if (normal < 0x20 || normal > 0x7E || keypad) continue;
+        const std::string character(1, static_cast<char>(normal));
+        struct Typed {
+            std::string bytes;
+            DWORD state;
+            KeyCode code;
+        };
+        const std::vector<Typed> typed = {
+            {character, 0, normal},
+            {"\x1b" + character, Alt, alt > 0xFF ? key_tables::keyCodeOf(alt) : normal},
+        };
+        for (const Typed& t : typed) {
+            SCOPED_TRACE(describe(t.bytes));
+            KeyDecoder decoder(true);
+            decoder.feed(t.bytes, Time{0});
+            if (const auto due = decoder.deadline()) decoder.expire(*due);
+            ASSERT_EQ(decoder.records().size(), 1u);
+            const KEY_EVENT_RECORD& event = decoder.records().front().Event.KeyEvent;
+            EXPECT_EQ(event.wVirtualKeyCode, row.virtualKey);
+            EXPECT_EQ(event.wVirtualScanCode, row.scanCode);
+            EXPECT_EQ(event.dwControlKeyState, t.state);
+            EXPECT_EQ(translateKeyEvent(event), t.code);
+        }
+    }
+}
+
 TEST_F(KeyDecoderTest, AKeySplitAcrossReadsUpToATenthOfASecondApartIsTheSameKey) {
     for (const Key& key : keys) {
         for (std::size_t split = 1; split < key.bytes.size(); ++split) {
@@ -284,13 +389,16 @@ TEST_F(KeyDecoderTest, KeysInOneReadComeOutInOrder) {
               (std::vector<KeyCode>{0x61, 0x62, 0x48FF, 0x0D, 0x53FF, 0x82, 0x3BFF}));
 }
 
+// The Esc key's own wait: read at 1000 ms, it is the Esc key at 1150 ms (the
+// editor's look for keys included, within a fifth of a second of its typing:
+// TerminalKeysInTheEditor).
 TEST_F(KeyDecoderTest, ALoneEscIsTheEscKeyWithinAFifthOfASecond) {
     KeyDecoder decoder(true);
     decoder.feed("\x1b", Time{1000});
-    ASSERT_EQ(decoder.deadline(), Time{1000} + KeyDecoder::EscapeWait);
-    decoder.expire(Time{1000} + KeyDecoder::EscapeWait - Time{1});
+    ASSERT_EQ(decoder.deadline(), Time{1150});
+    decoder.expire(Time{1149});
     EXPECT_TRUE(decoder.records().empty());
-    decoder.expire(Time{1000} + KeyDecoder::EscapeWait);
+    decoder.expire(Time{1150});
     ASSERT_EQ(decoder.records().size(), 1u);
     expectKey(decoder.records().front(), Key{"\x1b", 0x1B, 0x01, 0x1B, 0, 0x1B});
     EXPECT_FALSE(decoder.deadline());
@@ -299,29 +407,36 @@ TEST_F(KeyDecoderTest, ALoneEscIsTheEscKeyWithinAFifthOfASecond) {
     decoder.records().clear();
     decoder.feed("a", Time{2000});
     EXPECT_EQ(codes(decoder), std::vector<KeyCode>{0x61});
-    EXPECT_LT(KeyDecoder::EscapeWait, Time{200});
 }
 
+// Each start waits its time after the read, in milliseconds: two Escs (the
+// Esc key with Alt, or Alt before a sequence) as long as a lone Esc; a started
+// sequence or character as long as a slow link may take between its bytes.
+// Then it is decided, not a millisecond before.
 TEST_F(KeyDecoderTest, UnfinishedStartsAreDecidedWhenTheirWaitRunsOut) {
     struct Start {
         std::string bytes;
+        int wait;
         std::vector<KeyCode> codes;
     };
     const std::vector<Start> starts = {
-        {"\x1b\x1b", {0x01FF}},                           // Alt+Esc
-        {"\x1b[", {0x1AFF}},                              // Alt+[
-        {"\x1bO", {0x18FF}},                              // Alt+O
-        {"\x1b[1;", {}},                                  // a sequence cut short is dropped
-        {"\x1b[[", {}},         {"\x1b\x1b[", {0x1AFF}},  // Alt before Alt+[
-        {"\xe2\x95", {0x3F}},                             // a character cut short is no character
+        {"\x1b\x1b", 150, {0x01FF}},   // Alt+Esc
+        {"\x1b[", 300, {0x1AFF}},      // Alt+[
+        {"\x1bO", 300, {0x18FF}},      // Alt+O
+        {"\x1b[1;", 300, {}},          // a sequence cut short is dropped
+        {"\x1b[[", 300, {}},           //
+        {"\x1b\x1b[", 300, {0x1AFF}},  // Alt before Alt+[
+        {"\xe2\x95", 300, {0x3F}},     // a character cut short is no character
     };
     for (const Start& start : starts) {
         SCOPED_TRACE(describe(start.bytes));
         KeyDecoder decoder(true);
-        decoder.feed(start.bytes, Time{0});
+        decoder.feed(start.bytes, Time{1000});
         EXPECT_TRUE(decoder.records().empty());
-        ASSERT_TRUE(decoder.deadline());
-        decoder.expire(*decoder.deadline());
+        EXPECT_EQ(decoder.deadline(), Time{1000 + start.wait});
+        decoder.expire(Time{1000 + start.wait - 1});
+        EXPECT_TRUE(decoder.records().empty());
+        decoder.expire(Time{1000 + start.wait});
         EXPECT_EQ(codes(decoder), start.codes);
         EXPECT_FALSE(decoder.deadline());
         decoder.feed("b", Time{5000});
@@ -464,6 +579,49 @@ TEST_F(KeyDecoderTest, AnExpectedCursorReportIsTakenOutOfTheKeys) {
     // Once the report is in, the same form is Shift+F3 again.
     decoder.feed("\x1b[1;2R", Time{20});
     EXPECT_EQ(codes(decoder), std::vector<KeyCode>{0x56FF});
+}
+
+// A terminal's keys in the line editor, on the simulated clock: the decoder
+// is given the bytes as the terminal sends them, and decides what waits at
+// each look the editor takes for a key, as the terminal layer's peek does.
+using TerminalKeysInTheEditor = ProgramTest;
+
+// The Esc key is typed just after a look, so it is read a whole wait later,
+// the longest it can take: it still acts within a fifth of a second of its
+// typing, and only once a slow link's gap has passed since it was read.
+TEST_F(TerminalKeysInTheEditor, ALoneEscActsWithinAFifthOfASecondOfItsTyping) {
+    console.inputIsConsole = true;
+    console.outputIsConsole = true;
+    KeyDecoder decoder(true);
+    const auto at = [](std::uint64_t clock) { return Time{static_cast<Time::rep>(clock)}; };
+    // Hands the editor what the decoder has decided by now; true if anything.
+    const auto decided = [&] {
+        decoder.expire(at(console.clock));
+        const bool any = !decoder.records().empty();
+        for (const INPUT_RECORD& r : decoder.records()) console.pendingInput.push_back(r);
+        decoder.records().clear();
+        return any;
+    };
+    constexpr std::uint64_t EscTyped = 1001;
+    std::uint64_t readAt = 0;
+    std::uint64_t actedAt = 0;
+    print("? ");
+    decoder.feed("ab", Time{0});
+    decided();
+    console.onSleep = [&] {
+        if (actedAt != 0) {
+            EXPECT_EQ(console.rowText(0), "?") << "the Esc key blanks the line";
+            decoder.feed("\r", at(console.clock));
+        } else if (readAt == 0 && console.clock >= EscTyped) {
+            EXPECT_EQ(console.rowText(0), "? ab");
+            decoder.feed("\x1b", at(console.clock));
+            readAt = console.clock;
+        }
+        if (decided() && readAt != 0 && actedAt == 0) actedAt = console.clock;
+    };
+    EXPECT_EQ(editLine("? "), "");
+    EXPECT_GT(actedAt, readAt + 100) << "a slow link may take a tenth of a second for the rest";
+    EXPECT_LE(actedAt, EscTyped + 200);
 }
 
 }  // namespace
