@@ -3,9 +3,10 @@
 // program gives for them with standard input and output redirected. Prints
 // the number of questions.
 //
-//   make-session RECIPES INGREDIENTS LOOKUPS INPUT_FILE EXPECTED_FILE [tiny]
+//   make-session RECIPES INGREDIENTS LOOKUPS INPUT_FILE EXPECTED_FILE [tiny|long]
 //
-// tiny names every recipe a and gives it the instructions b. An
+// tiny names every recipe a and gives it the instructions b; long gives every
+// recipe instructions of 4,000 characters, sentences of words. An
 // EXPECTED_FILE of - writes no output file, for sessions that only measure
 // memory.
 #include <cstdio>
@@ -33,13 +34,26 @@ struct Session {
 };
 
 bool tiny = false;
+bool longInstructions = false;
 
 std::string recipeName(long id) {
     return tiny ? std::string("a") : "Recipe " + std::to_string(id);
 }
 
+// 4,000 characters of sentences, without a comma or a double quote (which
+// would end or open the item), blanks and full stops among them.
+std::string longText() {
+    const std::string sentence = "Stir the batter well and let it rest. ";
+    std::string text;
+    while (text.size() < 4000) text += sentence;
+    text.resize(4000);
+    return text;
+}
+
 std::string instructions() {
-    return tiny ? "b" : "Mix and bake.";
+    static const std::string text = longText();
+    if (tiny) return "b";
+    return longInstructions ? text : "Mix and bake.";
 }
 
 std::string ingredientName(long j) {
@@ -56,12 +70,14 @@ bool writeFile(const char* path, const std::string& bytes) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 6 && !(argc == 7 && std::string(argv[6]) == "tiny")) {
-        std::fprintf(stderr, "usage: %s RECIPES INGREDIENTS LOOKUPS INPUT EXPECTED [tiny]\n",
+    const std::string style = argc == 7 ? argv[6] : "";
+    if ((argc != 6 && argc != 7) || (argc == 7 && style != "tiny" && style != "long")) {
+        std::fprintf(stderr, "usage: %s RECIPES INGREDIENTS LOOKUPS INPUT EXPECTED [tiny|long]\n",
                      argv[0]);
         return 2;
     }
-    tiny = argc == 7;
+    tiny = style == "tiny";
+    longInstructions = style == "long";
     const long recipes = std::atol(argv[1]);
     const long ingredients = std::atol(argv[2]);
     const long lookups = std::atol(argv[3]);

@@ -82,7 +82,7 @@ memory_line() {
          "(limit 1.25 x typed + 8 MiB: $(mib $(($(limit_kib "$typed") * 1024))) MiB)"
 }
 
-# session NAME RECIPES INGREDIENTS LOOKUPS [tiny]: times, floors, memory and instructions.
+# session NAME RECIPES INGREDIENTS LOOKUPS [tiny|long]: times, floors, memory and instructions.
 session() {
     local name=$1 recipes=$2 ingredients=$3 lookups=$4 style=${5:-}
     input=$work/$name.in expected=$work/$name.out
@@ -149,6 +149,7 @@ memory_session() {
 
 session bulk 20000 10 20000
 session many 1000000 0 100000
+session long 1000 3 5000 long
 memory_session short 1000000 0
 memory_session tiny 10000000 0 tiny
 memory_session wide 100000 30

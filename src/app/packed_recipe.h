@@ -9,8 +9,7 @@
 // first zig-zag, so that small negative numbers stay short too; a text is its
 // length, then its bytes. The head holds the zig-zagged ingredient count,
 // then a bit saying that a number of ingredients follows (only when it is not
-// the number the count uses), then a bit saying that a number of recipe
-// numbers skipped since the recipe before follows (only when one was).
+// the number the count uses).
 #pragma once
 
 #include <cstddef>
@@ -31,8 +30,8 @@ inline std::int32_t unZigZag(std::uint64_t value) {
     return static_cast<std::int32_t>((bits >> 1) ^ (0u - (bits & 1)));
 }
 
-/// A new recipe, packed: its head (a count of 0, the ingredients it uses, no
-/// number skipped), an empty name and empty instructions.
+/// A new recipe, packed: its head (a count of 0, the ingredients it uses),
+/// an empty name and empty instructions.
 inline constexpr char NewRecipe[] = {0, 0, 0};
 
 /// Reads the numbers and texts of a packed recipe one after another.
@@ -58,17 +57,14 @@ struct Reader {
 
 struct Head {
     std::int32_t ingredientCount;
-    std::uint64_t skipped;
     std::size_t ingredients;
 };
 
 inline Head readHead(Reader& in) {
     const std::uint64_t head = in.number();
-    Head h{unZigZag(head >> 2), 0, 0};
-    h.skipped = (head & 1) != 0 ? in.number() : 0;
-    h.ingredients = (head & 2) != 0 ? static_cast<std::size_t>(in.number())
-                                    : usedIngredients(h.ingredientCount);
-    return h;
+    const std::int32_t count = unZigZag(head >> 1);
+    return {count,
+            (head & 1) != 0 ? static_cast<std::size_t>(in.number()) : usedIngredients(count)};
 }
 
 /// Reads the fields after the head in their order and hands each to fields.

@@ -1,6 +1,7 @@
 #include "app/recipe_table.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <string_view>
 
@@ -25,10 +26,8 @@ bool countsIngredients(const Recipe& recipe) {
 // (Writer), in the form packed_recipe.h reads: the same calls for both, so
 // that the two cannot disagree.
 template <typename Out>
-void pack(Out& out, std::uint64_t skipped, bool countsIngredients, const Recipe& recipe) {
-    out.number((zigZag(recipe.ingredientCount) << 2) | (countsIngredients ? 2u : 0u) |
-               (skipped != 0 ? 1u : 0u));
-    if (skipped != 0) out.number(skipped);
+void pack(Out& out, bool countsIngredients, const Recipe& recipe) {
+    out.number((zigZag(recipe.ingredientCount) << 1) | (countsIngredients ? 1u : 0u));
     if (countsIngredients) out.number(recipe.ingredients.size());
     out.text(recipe.name);
     for (const Ingredient& ingredient : recipe.ingredients) {
@@ -87,22 +86,15 @@ struct FillRecipe {
     void instructions(std::string_view text) { recipe.instructions.assign(text); }
 };
 
-// Takes the fields of a recipe only to get past them, to the recipe after it.
-struct PassOver {
-    void name(std::string_view /*text*/) {}
-    void ingredient(std::string_view /*name*/, std::int32_t /*amount*/,
-                    std::string_view /*units*/) {}
-    void instructions(std::string_view /*text*/) {}
-};
-
 }  // namespace
 
 bool RecipeTable::recreate(std::int32_t upperBound) {
     groups_ = {};
+    buckets_ = std::vector<std::unique_ptr<Middle>>();
     blocks_ = {};
     storedOver_ = {};
     lastId_ = -1;
-    inGroup_ = 0;
+    lastBucket_ = nullptr;
     bound_ = upperBound;
     return upperBound >= 0;
 }
@@ -112,32 +104,32 @@ const char* RecipeTable::find(std::int32_t id) const {
         const auto over = storedOver_.find(id);
         if (over != storedOver_.end()) return over->second.data();
     }
-    if (groups_.empty() || id < groups_.front().firstId || id > lastId_) {
-        return packed_recipe::NewRecipe;
-    }
-    const auto next =
-        std::upper_bound(groups_.begin(), groups_.end(), id,
-                         [](std::int32_t i, const Group& g) { return i < g.firstId; });
-    const Group& group = *(next - 1);
-    const std::vector<char>& block = blocks_[group.block];
-    const char* at = block.data() + group.offset;
-    const char* const end = next != groups_.end() && next->block == group.block
-                                ? block.data() + next->offset
-                                : block.data() + block.size();
-    // The recipes of the group, one after another: each one's number follows
-    // from the one before and the numbers it skips.
-    std::int64_t number = group.firstId;
-    for (bool first = true; at < end; first = false) {
-        Reader in{at};
-        const Head head = packed_recipe::readHead(in);
-        if (!first) number += 1 + static_cast<std::int64_t>(head.skipped);
-        if (number == id) return at;
-        if (number > id) break;
-        PassOver passOver;
-        packed_recipe::unpackFields(in, head, passOver);
-        at = in.at;
-    }
-    return packed_recipe::NewRecipe;
+    if (id < 0 || id > lastId_) return packed_recipe::NewRecipe;
+    const Middle* const middle = buckets_[static_cast<std::size_t>(id >> 20)].get();
+    const Leaf* const leaf = middle != nullptr ? (*middle)[(id >> 10) & 1023].get() : nullptr;
+    if (leaf == nullptr) return packed_recipe::NewRecipe;
+    // The groups that begin at or below id: those below its bucket, and those
+    // of its bucket up to it. The last of them holds id, if any does.
+    const Bucket& bucket = (*leaf)[(id >> 4) & 63];
+    const unsigned upTo = (2u << (id & 15)) - 1;
+    const auto begun =
+        bucket.groupsBefore +
+        static_cast<std::uint32_t>(std::popcount(static_cast<unsigned>(bucket.starts) & upTo));
+    if (begun == 0) return packed_recipe::NewRecipe;
+    const Group& group = groups_[begun - 1];
+    const auto place = static_cast<std::uint32_t>(id - group.firstId);
+    if (place >= group.count) return packed_recipe::NewRecipe;
+    const std::uint32_t start = place == 0 ? 0 : group.starts[place - 1];
+    return blocks_[group.block].data() + group.offset + start;
+}
+
+RecipeTable::Bucket& RecipeTable::bucketMade(std::int32_t id) {
+    if (buckets_.empty()) buckets_.resize(std::size_t{1} << 11);
+    std::unique_ptr<Middle>& middle = buckets_[static_cast<std::size_t>(id >> 20)];
+    if (middle == nullptr) middle = std::make_unique<Middle>();
+    std::unique_ptr<Leaf>& leaf = (*middle)[(id >> 10) & 1023];
+    if (leaf == nullptr) leaf = std::make_unique<Leaf>();
+    return (*leaf)[(id >> 4) & 63];
 }
 
 Recipe RecipeTable::entry(std::int32_t id) const {
@@ -162,25 +154,36 @@ void RecipeTable::store(std::int32_t id, const Recipe& recipe) {
     // the entry is packed on its own.
     const bool joinsRun = id > lastId_;
     if (joinsRun && recipe.isNew()) return;
-    const std::uint64_t skipped =
-        joinsRun ? static_cast<std::uint64_t>(std::int64_t{id} - lastId_ - 1) : 0;
     const bool counted = countsIngredients(recipe);
     Size size;
-    pack(size, skipped, counted, recipe);
+    pack(size, counted, recipe);
     std::vector<char>* bytes = nullptr;
     if (joinsRun) {
-        bool newGroup = groups_.empty() || inGroup_ == GroupSize ||
+        // A recipe joins the last group when it follows that group's last
+        // number and the group has room, in its count and its bytes.
+        bool newGroup = groups_.empty() || id != lastId_ + 1 || groups_.back().count == GroupSize ||
                         blocks_.back().size() - groups_.back().offset >= GroupBytes;
         if (blocks_.empty() || blocks_.back().capacity() - blocks_.back().size() < size.size) {
             blocks_.emplace_back().reserve(std::max(BlockSize, size.size));
             newGroup = true;
         }
-        if (newGroup) {
-            groups_.push_back(Group{id, static_cast<std::uint32_t>(blocks_.size() - 1),
-                                    static_cast<std::uint32_t>(blocks_.back().size())});
-            inGroup_ = 0;
+        // The first recipe of a bucket makes it; the groups made so far all
+        // begin below it.
+        if (lastId_ < 0 || (id >> 4) != (lastId_ >> 4)) {
+            lastBucket_ = &bucketMade(id);
+            *lastBucket_ = Bucket{static_cast<std::uint32_t>(groups_.size()), 0};
         }
-        ++inGroup_;
+        const auto offset = static_cast<std::uint32_t>(blocks_.back().size());
+        if (newGroup) {
+            Bucket& bucket = *lastBucket_;
+            bucket.starts = static_cast<std::uint16_t>(bucket.starts | (1u << (id & 15)));
+            groups_.push_back(
+                Group{id, static_cast<std::uint32_t>(blocks_.size() - 1), offset, 1, {}});
+        } else {
+            Group& group = groups_.back();
+            group.starts[group.count - 1u] = static_cast<std::uint8_t>(offset - group.offset);
+            ++group.count;
+        }
         lastId_ = id;
         bytes = &blocks_.back();
     } else {
@@ -190,5 +193,5 @@ void RecipeTable::store(std::int32_t id, const Recipe& recipe) {
     const std::size_t offset = bytes->size();
     bytes->resize(offset + size.size);
     Writer write{bytes->data() + offset};
-    pack(write, skipped, counted, recipe);
+    pack(write, counted, recipe);
 }

@@ -1,10 +1,12 @@
 // The table of one run's recipes, kept packed.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -27,8 +29,10 @@ concept RecipeFields = requires(Fields& fields, std::string_view text, std::int3
 /// recipe is kept packed, its texts and numbers one after another, so that it
 /// takes little more room than what was typed for it; the recipes stored in
 /// rising order of number (as the dialogue stores them) lie one after another,
-/// in groups of at most GroupSize recipes, a new one begun after GroupBytes
-/// bytes, and only the first of each group is indexed.
+/// in groups of at most GroupSize recipes of consecutive numbers, a new one
+/// begun after GroupBytes bytes. A group keeps where each of its recipes
+/// begins, and the numbers, sixteen at a time, where each group begins, so
+/// that a recipe is found in the same few steps wherever it lies.
 class RecipeTable {
 public:
     /// Discards every entry, then holds the new (empty) entries 0 to
@@ -57,23 +61,42 @@ public:
     static constexpr std::size_t GroupBytes = 128;
 
 private:
-    /// Where a run of up to GroupSize recipes stored one after another
-    /// begins: the number of its first recipe, and its block and offset.
-    /// Each recipe after the first says how many numbers it skips.
+    /// Where a run of up to GroupSize recipes of consecutive numbers begins:
+    /// the number of its first recipe, its block and offset, and where each
+    /// recipe after the first begins, counted from that offset (below
+    /// GroupBytes, since no recipe joins a group that long).
     struct Group {
         std::int32_t firstId;
         std::uint32_t block;
         std::uint32_t offset;
+        std::uint8_t count;
+        std::array<std::uint8_t, GroupSize - 1> starts;
     };
+    /// For the sixteen numbers from a multiple of sixteen on: how many groups
+    /// begin below them, and which of them begin one (bit k for the k-th).
+    struct Bucket {
+        std::uint32_t groupsBefore;
+        std::uint16_t starts;
+    };
+    /// The buckets of the numbers stored in the run, in a tree of fixed depth
+    /// over the 31 bits of a number: a middle node for every 2^20 numbers, a
+    /// leaf of 64 buckets for every 2^10. A bucket without a recipe holds
+    /// zeros.
+    using Leaf = std::array<Bucket, 64>;
+    using Middle = std::array<std::unique_ptr<Leaf>, 1024>;
+
     /// The packed entry id, stored over or in the run; a packed new recipe
     /// when it has no storage.
     const char* find(std::int32_t id) const;
+    /// The bucket of id, a number 0 or above, made with its leaf if need be.
+    Bucket& bucketMade(std::int32_t id);
 
     std::int32_t bound_ = -1;
-    std::int32_t lastId_ = -1;               // the highest number stored in the run
-    std::size_t inGroup_ = 0;                // recipes in the run's last group
-    std::deque<Group> groups_;               // by rising firstId
-    std::vector<std::vector<char>> blocks_;  // never reallocated once made
+    std::int32_t lastId_ = -1;                      // the highest number stored in the run
+    std::deque<Group> groups_;                      // by rising firstId
+    std::vector<std::unique_ptr<Middle>> buckets_;  // 2048 once the run holds a recipe
+    Bucket* lastBucket_ = nullptr;                  // the bucket of lastId_
+    std::vector<std::vector<char>> blocks_;         // never reallocated once made
     /// Entries stored below the run's highest number, packed each on its
     /// own: over one stored before, or out of order. The dialogue never
     /// makes one.

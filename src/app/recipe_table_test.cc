@@ -121,9 +121,9 @@ protected:
 };
 
 TEST_F(RecipeTableTest, RecipesStoredInRisingOrderShareGroupsAndAreEachFoundInTheirGroup) {
-    // The dialogue's order. Each recipe after the first of its group is found
-    // by walking the group from its start; the numbers skipped between and
-    // after the recipes read as new ones.
+    // The dialogue's order. Each recipe is found through the bucket of its
+    // number and the group that begins last at or below it; the numbers
+    // skipped between and after the recipes read as new ones.
     const auto fromTo = [](std::int32_t first, std::int32_t last) {
         std::vector<std::int32_t> ids;
         for (std::int32_t id = first; id <= last; ++id) ids.push_back(id);
@@ -143,6 +143,20 @@ TEST_F(RecipeTableTest, RecipesStoredInRisingOrderShareGroupsAndAreEachFoundInTh
          {1, 2, 4, 7, 8, 9, 300, 301, 70000, 70002, 1000000, 2000000000, Largest - 1, Largest},
          tiny},
         {"entry 0 first", 20, fromTo(0, 20), tiny},
+        // Groups that begin inside one bucket of sixteen numbers and end in
+        // the next, several groups begun in one bucket, and the edges of the
+        // index's leaves (1024 numbers) and middle nodes (2^20).
+        {"groups across the edges of buckets, leaves and middle nodes", Largest,
+         [] {
+             std::vector<std::int32_t> ids;
+             for (const std::int32_t first : {5, 1000, 1048560, Largest - 40}) {
+                 for (std::int32_t id = first; id < first + 40; ++id) ids.push_back(id);
+             }
+             return ids;
+         }(),
+         [](std::int32_t id) { return id % 7 < 3 ? medium(id) : tiny(id); }},
+        {"a recipe longer than a group's bytes, each its own group", 100, fromTo(10, 50),
+         [](std::int32_t id) { return id % 5 == 0 ? tiny(id) : largest(id); }},
         {"one recipe of each size after the other", 100, fromTo(1, 50),
          [](std::int32_t id) { return id % 3 == 0 ? medium(id) : tiny(id); }},
         // A new recipe takes no room: the next one stored skips its number.

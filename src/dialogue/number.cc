@@ -100,6 +100,9 @@ constexpr std::array<std::uint64_t, 10> digitRoom() {
 template <std::uint64_t Cap>
 constexpr std::array<std::uint64_t, 10> DigitRoom = digitRoom<Cap>();
 
+// No cap: digits too few to pass 64 bits.
+constexpr std::uint64_t Uncapped = std::numeric_limits<std::uint64_t>::max();
+
 // Optional white space, an optional sign, then decimal digits up to the
 // first other character; the magnitude stops growing at Cap.
 template <std::uint64_t Cap>
@@ -110,7 +113,9 @@ Digits readDecimal(std::string_view text) {
     if (i < text.size() && (text[i] == '+' || text[i] == '-')) result.negative = text[i++] == '-';
     for (; i < text.size() && isDigit(text[i]); ++i) {
         const auto d = static_cast<std::size_t>(text[i] - '0');
-        if (result.magnitude > DigitRoom<Cap>[d]) {
+        if constexpr (Cap == Uncapped) {
+            result.magnitude = result.magnitude * 10 + d;
+        } else if (result.magnitude > DigitRoom<Cap>[d]) {
             result.magnitude = Cap;
             result.saturated = true;
         } else {
@@ -123,7 +128,7 @@ Digits readDecimal(std::string_view text) {
 std::int32_t shortDecimal(std::string_view text) {
     // At most 11 characters: the exact value always fits, and its low 32 bits
     // are the result.
-    const Digits d = readDecimal<std::numeric_limits<std::uint64_t>::max()>(text);
+    const Digits d = readDecimal<Uncapped>(text);
     return low32(d.negative ? 0 - d.magnitude : d.magnitude);
 }
 

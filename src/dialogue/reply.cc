@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <cstring>
+#include <initializer_list>
 
 #include "console/line_editor.h"
 #include "console/view.h"
@@ -32,30 +33,58 @@ bool isBlankOrTab(int c) {
     return c == Blank || c == Tab;
 }
 
+// The bytes that end a run of bytes taken as they come, and the table of
+// those the run takes, made from them: the one place of each run's rule.
+struct RunRule {
+    static constexpr std::size_t MostEnds = 8;
+    std::array<unsigned char, MostEnds> ends{};  // the likeliest end first
+    std::size_t endCount = 0;
+    std::array<bool, 256> takes{};
+
+    constexpr RunRule(std::initializer_list<int> endBytes) {
+        takes.fill(true);
+        for (const int c : endBytes) {
+            ends[endCount++] = static_cast<unsigned char>(c);
+            takes[static_cast<std::size_t>(c)] = false;
+        }
+    }
+    bool taken(int c) const { return c >= 0 && takes[static_cast<std::size_t>(c)]; }
+};
+
 // The bytes that no rule of the reply's syntax treats apart: stored as they
 // come, wherever they stand.
-constexpr std::array<bool, 256> OrdinaryBytes = [] {
-    std::array<bool, 256> ordinary{};
-    ordinary.fill(true);
-    for (const int c : {LF, CR, Blank, Tab, Comma, Quote, FullStop}) {
-        ordinary[static_cast<std::size_t>(c)] = false;
-    }
-    return ordinary;
-}();
+constexpr RunRule OrdinaryBytes{LF, CR, Blank, Tab, Comma, Quote, FullStop};
 
 bool isOrdinary(int c) {
-    return c >= 0 && OrdinaryBytes[static_cast<std::size_t>(c)];
+    return OrdinaryBytes.taken(c);
 }
 
 // The bytes that a text reply takes in runs: the ordinary ones and those
 // that a text item stores as they come (blanks, tabs, full stops), but byte 0,
 // which ends what the reply keeps.
-constexpr std::array<bool, 256> TextRunBytes = [] {
-    std::array<bool, 256> run = OrdinaryBytes;
-    run[0] = false;
-    for (const int c : {Blank, Tab, FullStop}) run[static_cast<std::size_t>(c)] = true;
-    return run;
-}();
+constexpr RunRule TextRunBytes{LF, CR, Comma, Quote, 0};
+
+// Where the run of the bytes from at on that rule takes ends, at stop at the
+// latest. Most runs are a few bytes long and taken byte by byte; beyond
+// TakenByteByByte bytes, the C library's scan looks for each byte that ends
+// the run, each search ending at the earliest end found so far.
+constexpr std::ptrdiff_t TakenByteByByte = 16;
+
+const unsigned char* runEnd(const RunRule& rule, const unsigned char* at,
+                            const unsigned char* stop) {
+    const unsigned char* near = stop;
+    if (stop - at > TakenByteByByte) near = at + TakenByteByByte;
+    while (at != near && rule.takes[*at]) ++at;
+    if (at != stop && at == near) {
+        for (std::size_t e = 0; e < rule.endCount; ++e) {
+            const void* const found =
+                std::memchr(at, rule.ends[e], static_cast<std::size_t>(stop - at));
+            if (found != nullptr) stop = static_cast<const unsigned char*>(found);
+        }
+        at = stop;
+    }
+    return at;
+}
 
 // The bytes of the current reply as one item reads them: a run of bytes at
 // hand (the rest of the reply line, or of what the input stream holds), taken
@@ -87,12 +116,10 @@ public:
     /// The byte just read (one of runBytes) and the run of runBytes at hand
     /// that follows it, at most room bytes in all, taken without asking for
     /// more input.
-    std::string_view takeRun(const std::array<bool, 256>& runBytes, int room) {
+    std::string_view takeRun(const RunRule& rule, int room) {
         const unsigned char* const start = at_ - 1;
         const unsigned char* const stop = start + std::min<std::ptrdiff_t>(room, end_ - start);
-        const unsigned char* at = at_;
-        while (at != stop && runBytes[*at]) ++at;
-        at_ = at;
+        at_ = runEnd(rule, at_, stop);
         return {reinterpret_cast<const char*>(start), static_cast<std::size_t>(at_ - start)};
     }
 
@@ -149,7 +176,7 @@ void closeItem(ReplyBytes& bytes, int c) {
 // is copied straight into its string up to its first byte 0; its runs end
 // one byte short of the limit, so that the byte at the limit meets its rule.
 struct ItemBytes {
-    static constexpr const std::array<bool, 256>& Run = OrdinaryBytes;
+    static constexpr const RunRule& Run = OrdinaryBytes;
     static constexpr int RunShort = 0;
 
     Item& item;
@@ -164,7 +191,7 @@ struct ItemBytes {
 };
 
 struct TextBytes {
-    static constexpr const std::array<bool, 256>& Run = TextRunBytes;
+    static constexpr const RunRule& Run = TextRunBytes;
     static constexpr int RunShort = 1;
 
     std::string& text;
@@ -196,7 +223,7 @@ void cutItem(ItemKind kind, Bytes& item) {  // NOLINT(readability-function-cogni
     int c = bytes.nextByte();
     while (isBlankOrTab(c)) c = bytes.nextByte();
     for (;;) {
-        if (c >= 0 && Bytes::Run[static_cast<std::size_t>(c)]) {
+        if (Bytes::Run.taken(c)) {
             const int room = limit - item.length() - Bytes::RunShort;
             if (room > 0) {
                 item.add(bytes.takeRun(Bytes::Run, room));

@@ -212,6 +212,41 @@ TEST_F(ReplyTest, TheDialoguesReadersMeetTheLimitsAsTheItemsDo) {
     }
 }
 
+// Texts longer than a few words are searched for each byte that ends their
+// run: whichever of them comes first ends it, wherever the others lie.
+TEST_F(ReplyTest, LongTextRepliesEndAtTheFirstByteThatEndsThem) {
+    const std::string w = "Stir the batter well and let it rest";
+    struct LongCase {
+        std::string input;
+        std::vector<std::string> texts;
+    };
+    const std::vector<LongCase> cases = {
+        {w + "," + w + "\n" + w + "\r\n", {w, w, w}},
+        {w + "\n" + w + "," + w + "\r\n", {w, w, w}},
+        {w + "\r\n" + w + "\"" + w + "\r\n", {w, w + "\"" + w}},
+        // The byte after a closing quote is given back, and lost.
+        {"\"" + w + "," + w + "\"" + w + "\r\n", {w + "," + w, w.substr(1)}},
+        {w + "\0"s + w + ",next\r\n", {w, "next"}},
+        {w + "\r" + w + "\n" + w + "\n", {w, w.substr(1), w}},
+        {w + w + w + w, {w + w + w + w, ""}},
+    };
+    for (const std::size_t span : {0u, 5u, 40u}) {
+        for (const LongCase& row : cases) {
+            SCOPED_TRACE("input \"" + shown(row.input) + "\" in spans of " + std::to_string(span));
+            feed(row.input, false);
+            console.spanLimit = span;
+            for (std::size_t i = 0; i < row.texts.size(); ++i) {
+                SCOPED_TRACE("question " + std::to_string(i + 1));
+                printText("Question", true);
+                EXPECT_TRUE(beginReply());
+                std::string text = "old";
+                EXPECT_TRUE(readTextReply(text));
+                EXPECT_EQ(text, row.texts[i]);
+            }
+        }
+    }
+}
+
 TEST_F(ReplyTest, InputThatArrivesAfterAnEndIsRead) {
     feed("12\n", false);
     auto ask = [] {
