@@ -237,7 +237,7 @@ TEST_F(ReplyTest, LongTextRepliesEndAtTheFirstByteThatEndsThem) {
             console.spanLimit = span;
             for (std::size_t i = 0; i < row.texts.size(); ++i) {
                 SCOPED_TRACE("question " + std::to_string(i + 1));
-                printText("Question", true);
+                printLine("Question");
                 EXPECT_TRUE(beginReply());
                 std::string text = "old";
                 EXPECT_TRUE(readTextReply(text));
