@@ -91,7 +91,7 @@ struct FillRecipe {
 bool RecipeTable::recreate(std::int32_t upperBound) {
     groups_ = {};
     buckets_ = std::vector<std::unique_ptr<Middle>>();
-    blocks_ = {};
+    blocks_ = std::vector<Block>();
     storedOver_ = {};
     lastId_ = -1;
     lastBucket_ = nullptr;
@@ -120,7 +120,7 @@ const char* RecipeTable::find(std::int32_t id) const {
     const auto place = static_cast<std::uint32_t>(id - group.firstId);
     if (place >= group.count) return packed_recipe::NewRecipe;
     const std::uint32_t start = place == 0 ? 0 : group.starts[place - 1];
-    return blocks_[group.block].data() + group.offset + start;
+    return blocks_[group.block].bytes.get() + group.offset + start;
 }
 
 RecipeTable::Bucket& RecipeTable::bucketMade(std::int32_t id) {
@@ -157,14 +157,17 @@ void RecipeTable::store(std::int32_t id, const Recipe& recipe) {
     const bool counted = countsIngredients(recipe);
     Size size;
     pack(size, counted, recipe);
-    std::vector<char>* bytes = nullptr;
+    char* to = nullptr;
     if (joinsRun) {
         // A recipe joins the last group when it follows that group's last
         // number and the group has room, in its count and its bytes.
         bool newGroup = groups_.empty() || id != lastId_ + 1 || groups_.back().count == GroupSize ||
-                        blocks_.back().size() - groups_.back().offset >= GroupBytes;
-        if (blocks_.empty() || blocks_.back().capacity() - blocks_.back().size() < size.size) {
-            blocks_.emplace_back().reserve(std::max(BlockSize, size.size));
+                        blocks_.back().used - groups_.back().offset >= GroupBytes;
+        if (blocks_.empty() || blocks_.back().room - blocks_.back().used < size.size) {
+            const std::size_t room = std::max(BlockSize, size.size);
+            // new char[] leaves the bytes as they are: no page of the block is
+            // touched before a recipe is packed into it.
+            blocks_.push_back(Block{std::unique_ptr<char[]>(new char[room]), 0, room});
             newGroup = true;
         }
         // The first recipe of a bucket makes it; the groups made so far all
@@ -173,7 +176,8 @@ void RecipeTable::store(std::int32_t id, const Recipe& recipe) {
             lastBucket_ = &bucketMade(id);
             *lastBucket_ = Bucket{static_cast<std::uint32_t>(groups_.size()), 0};
         }
-        const auto offset = static_cast<std::uint32_t>(blocks_.back().size());
+        Block& block = blocks_.back();
+        const auto offset = static_cast<std::uint32_t>(block.used);
         if (newGroup) {
             Bucket& bucket = *lastBucket_;
             bucket.starts = static_cast<std::uint16_t>(bucket.starts | (1u << (id & 15)));
@@ -185,13 +189,13 @@ void RecipeTable::store(std::int32_t id, const Recipe& recipe) {
             ++group.count;
         }
         lastId_ = id;
-        bytes = &blocks_.back();
+        to = block.bytes.get() + offset;
+        block.used += size.size;
     } else {
-        bytes = &storedOver_[id];
-        bytes->clear();
+        std::vector<char>& bytes = storedOver_[id];
+        bytes.resize(size.size);
+        to = bytes.data();
     }
-    const std::size_t offset = bytes->size();
-    bytes->resize(offset + size.size);
-    Writer write{bytes->data() + offset};
+    Writer write{to};
     pack(write, counted, recipe);
 }

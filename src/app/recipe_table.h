@@ -83,6 +83,14 @@ private:
     /// leaf of 64 buckets for every 2^10. A bucket without a recipe holds
     /// zeros.
     using Leaf = std::array<Bucket, 64>;
+    /// Packed recipes one after another: bytes made without being filled in
+    /// (each recipe's are written once, by its packing), never moved once
+    /// made, and how many of them are used.
+    struct Block {
+        std::unique_ptr<char[]> bytes;
+        std::size_t used;
+        std::size_t room;
+    };
     using Middle = std::array<std::unique_ptr<Leaf>, 1024>;
 
     /// The packed entry id, stored over or in the run; a packed new recipe
@@ -96,7 +104,7 @@ private:
     std::deque<Group> groups_;                      // by rising firstId
     std::vector<std::unique_ptr<Middle>> buckets_;  // 2048 once the run holds a recipe
     Bucket* lastBucket_ = nullptr;                  // the bucket of lastId_
-    std::vector<std::vector<char>> blocks_;         // never reallocated once made
+    std::vector<Block> blocks_;
     /// Entries stored below the run's highest number, packed each on its
     /// own: over one stored before, or out of order. The dialogue never
     /// makes one.
