@@ -1,6 +1,7 @@
 // Reading replies: items cut from the input stream and converted to integers.
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -45,11 +46,12 @@ void readTexts(benchmark::State& state, const std::string& reply) {
         resetProgramState();
         console.standardInput = input;
         console.inputPosition = 0;
-        std::string text;
+        // Read into room of its own, as the dialogue reads a text into the
+        // recipe it packs.
+        std::array<char, TextItemLimit> text;
         for (int i = 0; i < 100; ++i) {
             beginReply();
-            readTextReply(text);
-            benchmark::DoNotOptimize(text.data());
+            benchmark::DoNotOptimize(readTextReply(text.data()));
         }
         items += 100;
     }

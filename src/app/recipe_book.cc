@@ -42,29 +42,32 @@ void askText(std::string_view question, std::string& into) {
 
 namespace {
 
-void askIngredient(Ingredient& ingredient) {
-    askText("What is the ingredient?", ingredient.name);
-    ingredient.amount =
-        askInteger("How much of the ingredient?  Do not include the units indicator.");
-    askText("What measurement units is this ingredient measured in?", ingredient.units);
+// askText, the reply packed as the next text of recipe, read straight into
+// its place.
+void askText(std::string_view question, packed_recipe::Packer& recipe) {
+    printLine(question);
+    beginReply();
+    recipe.textWritten(readTextReply(recipe.textRoom(TextItemLimit)));
 }
 
-// Asks for every field of recipe in turn; its storage is kept from recipe to
-// recipe.
-void askRecipe(Recipe& recipe) {
-    askText("Recipe name?", recipe.name);
-    recipe.ingredientCount = askInteger("How many ingredients in the ingredients list?");
-    if (recipe.ingredientCount > MaxIngredients) {
+// Asks for every field of a recipe in turn, each reply packed into recipe
+// the moment it is read.
+void askRecipe(packed_recipe::Packer& recipe) {
+    askText("Recipe name?", recipe);
+    std::int32_t count = askInteger("How many ingredients in the ingredients list?");
+    if (count > MaxIngredients) {
         printLine("Sorry, no more than 30 ingredients are allowed.");
-        recipe.ingredientCount = MaxIngredients;
+        count = MaxIngredients;
     }
-    recipe.ingredients.resize(usedIngredients(recipe.ingredientCount));
-    for (std::int32_t j = 1; j <= recipe.ingredientCount; ++j) {
+    recipe.head(count, usedIngredients(count));
+    for (std::int32_t j = 1; j <= count; ++j) {
         printLine({"Ingredient #", DecimalText(j).text()});
-        askIngredient(recipe.ingredients[static_cast<std::size_t>(j - 1)]);
+        askText("What is the ingredient?", recipe);
+        recipe.signedNumber(
+            askInteger("How much of the ingredient?  Do not include the units indicator."));
+        askText("What measurement units is this ingredient measured in?", recipe);
     }
-    askText("Now enter preparation instructions.  Do not press Enter until you're done.",
-            recipe.instructions);
+    askText("Now enter preparation instructions.  Do not press Enter until you're done.", recipe);
 }
 
 }  // namespace
@@ -72,13 +75,14 @@ void askRecipe(Recipe& recipe) {
 void runEntryPhase(RecipeTable& table) {
     const std::int32_t count = askInteger("How many recipes do you wish to input?");
     table.recreate(count);
-    Recipe recipe;
+    packed_recipe::Packer recipe;
     // Counted in 64 bits: the bound may be the largest 32-bit number.
     for (std::int64_t i = 1; i <= count; ++i) {
         const auto id = static_cast<std::int32_t>(i);
         printLine({"Recipe #", DecimalText(id).text()});
+        recipe.clear();
         askRecipe(recipe);
-        table.store(id, recipe);
+        table.store(id, recipe.bytes());
     }
 }
 

@@ -175,6 +175,28 @@ TEST_F(RecipeBookDialogue, CardsShowStoredTextsAsTheyAre) {
                   first + AskId + AskId);
 }
 
+TEST_F(RecipeBookDialogue, TextsOfEveryLengthUpToTheLimitAreShownWhole) {
+    // Lengths on both sides of where a text's length takes a second byte
+    // when packed, up to the longest text a line can give whole.
+    for (const std::size_t length : {0u, 1u, 127u, 128u, 129u, 300u, 4095u}) {
+        SCOPED_TRACE("length " + std::to_string(length));
+        resetProgramState();
+        const std::string name(length, 'n');
+        const std::string ingredient(length, 'i');
+        const std::string units(length, 'u');
+        const std::string instructions(length, 's');
+        console.inputPosition = 0;
+        console.standardInput = "1\n" + name + "\n1\n" + ingredient + "\n-7\n" + units + "\n" +
+                                instructions + "\n1\n0\n";
+        console.standardOutput.clear();
+        runRecipeBook();
+        EXPECT_EQ(console.standardOutput,
+                  AskCount + line("Recipe #1") + AskName + AskIngredients + line("Ingredient #1") +
+                      AskIngredient + AskAmount + AskUnits + AskInstructions + AskId +
+                      card(name, line("-7 " + units + " " + ingredient), instructions) + AskId);
+    }
+}
+
 TEST_F(RecipeBookDialogue, EndOfInputGivesEmptyRepliesAndEndsInTheViewer) {
     console.standardInput = "2\nTea\n";
     runRecipeBook();

@@ -7,77 +7,35 @@
 
 namespace {
 
-using packed_recipe::Head;
+using packed_recipe::NewRecipe;
 using packed_recipe::Reader;
-using packed_recipe::zigZag;
 
 // Packed recipes live in blocks of this size (or of one recipe, were a recipe
 // ever larger); a recipe never spans two blocks, so no block ever grows past
 // what it was made for and none is ever moved.
 constexpr std::size_t BlockSize = std::size_t{1} << 20;
 
-// Whether the head of a packed recipe says how many ingredients follow: only
-// when they are not as many as its count uses.
-bool countsIngredients(const Recipe& recipe) {
-    return recipe.ingredients.size() != usedIngredients(recipe.ingredientCount);
-}
-
-// Packs one recipe into out, which counts the bytes (Size) or writes them
-// (Writer), in the form packed_recipe.h reads: the same calls for both, so
-// that the two cannot disagree.
-template <typename Out>
-void pack(Out& out, bool countsIngredients, const Recipe& recipe) {
-    out.number((zigZag(recipe.ingredientCount) << 1) | (countsIngredients ? 1u : 0u));
-    if (countsIngredients) out.number(recipe.ingredients.size());
+// Packs the fields of recipe in their order.
+void pack(packed_recipe::Packer& out, const Recipe& recipe) {
     out.text(recipe.name);
+    out.head(recipe.ingredientCount, recipe.ingredients.size());
     for (const Ingredient& ingredient : recipe.ingredients) {
         out.text(ingredient.name);
-        out.number(zigZag(ingredient.amount));
+        out.signedNumber(ingredient.amount);
         out.text(ingredient.units);
     }
     out.text(recipe.instructions);
 }
 
-struct Size {
-    std::size_t size = 0;
-
-    void number(std::uint64_t value) {
-        do {
-            ++size;
-            value >>= 7;
-        } while (value != 0);
-    }
-    void text(std::string_view bytes) {
-        number(bytes.size());
-        size += bytes.size();
-    }
-};
-
-struct Writer {
-    char* at;
-
-    void number(std::uint64_t value) {
-        do {
-            const auto low = static_cast<unsigned char>(value & 0x7F);
-            value >>= 7;
-            *at++ = static_cast<char>(value != 0 ? low | 0x80 : low);
-        } while (value != 0);
-    }
-    void text(std::string_view bytes) {
-        number(bytes.size());
-        std::memcpy(at, bytes.data(), bytes.size());
-        at += bytes.size();
-    }
-};
-
-// Copies the fields into a recipe that has room for as many ingredients as
-// are packed, reusing the storage of its texts.
+// Copies the fields into a recipe, reusing the storage of its texts and of
+// the ingredients it held.
 struct FillRecipe {
     Recipe& recipe;
     std::size_t next = 0;
 
     void name(std::string_view text) { recipe.name.assign(text); }
     void ingredient(std::string_view name, std::int32_t amount, std::string_view units) {
+        if (next == recipe.ingredients.size()) recipe.ingredients.emplace_back();
         Ingredient& ingredient = recipe.ingredients[next++];
         ingredient.name.assign(name);
         ingredient.amount = amount;
@@ -140,31 +98,33 @@ Recipe RecipeTable::entry(std::int32_t id) const {
 
 void RecipeTable::readEntry(std::int32_t id, Recipe& into) const {
     Reader in{find(id)};
-    const Head head = packed_recipe::readHead(in);
-    into.ingredientCount = head.ingredientCount;
-    into.ingredients.resize(head.ingredients);
     FillRecipe fill{into};
-    packed_recipe::unpackFields(in, head, fill);
+    into.ingredientCount = packed_recipe::unpackFields(in, fill).ingredientCount;
+    into.ingredients.resize(fill.next);
 }
 
 void RecipeTable::store(std::int32_t id, const Recipe& recipe) {
+    packing_.clear();
+    pack(packing_, recipe);
+    store(id, packing_.bytes());
+}
+
+void RecipeTable::store(std::int32_t id, std::string_view packed) {
     if (id < 0 || id > bound_) return;
     // Above the run's highest number the recipe joins the run, where a new
     // recipe is what an entry without storage reads as; below it, or at it,
     // the entry is packed on its own.
     const bool joinsRun = id > lastId_;
-    if (joinsRun && recipe.isNew()) return;
-    const bool counted = countsIngredients(recipe);
-    Size size;
-    pack(size, counted, recipe);
+    if (joinsRun && packed == std::string_view(NewRecipe, sizeof NewRecipe)) return;
+    const std::size_t size = packed.size();
     char* to = nullptr;
     if (joinsRun) {
         // A recipe joins the last group when it follows that group's last
         // number and the group has room, in its count and its bytes.
         bool newGroup = groups_.empty() || id != lastId_ + 1 || groups_.back().count == GroupSize ||
                         blocks_.back().used - groups_.back().offset >= GroupBytes;
-        if (blocks_.empty() || blocks_.back().room - blocks_.back().used < size.size) {
-            const std::size_t room = std::max(BlockSize, size.size);
+        if (blocks_.empty() || blocks_.back().room - blocks_.back().used < size) {
+            const std::size_t room = std::max(BlockSize, size);
             // new char[] leaves the bytes as they are: no page of the block is
             // touched before a recipe is packed into it.
             blocks_.push_back(Block{std::unique_ptr<char[]>(new char[room]), 0, room});
@@ -190,12 +150,11 @@ void RecipeTable::store(std::int32_t id, const Recipe& recipe) {
         }
         lastId_ = id;
         to = block.bytes.get() + offset;
-        block.used += size.size;
+        block.used += size;
     } else {
         std::vector<char>& bytes = storedOver_[id];
-        bytes.resize(size.size);
+        bytes.resize(size);
         to = bytes.data();
     }
-    Writer write{to};
-    pack(write, counted, recipe);
+    std::memcpy(to, packed.data(), size);
 }

@@ -51,11 +51,12 @@ public:
     template <RecipeFields Fields>
     void readFields(std::int32_t id, Fields& fields) const {
         packed_recipe::Reader in{find(id)};
-        const packed_recipe::Head head = packed_recipe::readHead(in);
-        packed_recipe::unpackFields(in, head, fields);
+        packed_recipe::unpackFields(in, fields);
     }
     /// Makes recipe the entry id, 0 to upperBound.
     void store(std::int32_t id, const Recipe& recipe);
+    /// store, of a recipe packed by a packed_recipe::Packer.
+    void store(std::int32_t id, std::string_view packed);
 
     static constexpr std::size_t GroupSize = 16;
     static constexpr std::size_t GroupBytes = 128;
@@ -109,4 +110,5 @@ private:
     /// own: over one stored before, or out of order. The dialogue never
     /// makes one.
     std::map<std::int32_t, std::vector<char>> storedOver_;
+    packed_recipe::Packer packing_;  // a recipe given as fields, being packed
 };

@@ -173,8 +173,9 @@ void closeItem(ReplyBytes& bytes, int c) {
 
 // Where the bytes of an item go, and which of them are taken in runs. Item
 // keeps every byte in its own room, the ordinary ones in runs. A text reply
-// is copied straight into its string up to its first byte 0; its runs end
-// one byte short of the limit, so that the byte at the limit meets its rule.
+// is copied straight into the room it is given up to its first byte 0; its
+// runs end one byte short of the limit, so that the byte at the limit meets
+// its rule.
 struct ItemBytes {
     static constexpr const RunRule& Run = OrdinaryBytes;
     static constexpr int RunShort = 0;
@@ -194,20 +195,24 @@ struct TextBytes {
     static constexpr const RunRule& Run = TextRunBytes;
     static constexpr int RunShort = 1;
 
-    std::string& text;
+    char* into;
     int count = 0;
+    std::size_t kept = 0;
     bool ended = false;
 
     int length() const { return count; }
     void add(char c) {
         ++count;
         if (c == '\0') ended = true;
-        if (!ended) text += c;
+        if (!ended) into[kept++] = c;
     }
     // A run holds no byte 0 (TextRunBytes leaves it out).
     void add(std::string_view run) {
         count += static_cast<int>(run.size());
-        if (!ended) text.append(run);
+        if (!ended) {
+            std::memcpy(into + kept, run.data(), run.size());
+            kept += run.size();
+        }
     }
     void fraction() {}
 };
@@ -297,8 +302,13 @@ Item readItem(ItemKind kind) {
 }
 
 bool readTextReply(std::string& destination) {
-    destination.clear();
-    TextBytes into{destination};
-    cutItem(ItemKind::TextItem, into);
+    std::array<char, TextItemLimit> text;
+    destination.assign(text.data(), readTextReply(text.data()));
     return true;
+}
+
+std::size_t readTextReply(char* into) {
+    TextBytes text{into};
+    cutItem(ItemKind::TextItem, text);
+    return text.kept;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -44,3 +45,6 @@ Item readItem(ItemKind kind);
 
 /// Reads a text item into destination, up to its first byte 0.
 bool readTextReply(std::string& destination);
+/// readTextReply into the TextItemLimit bytes from into on; gives the length
+/// kept.
+std::size_t readTextReply(char* into);
