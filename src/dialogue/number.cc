@@ -108,11 +108,15 @@ constexpr std::uint64_t Uncapped = std::numeric_limits<std::uint64_t>::max();
 template <std::uint64_t Cap>
 Digits readDecimal(std::string_view text) {
     Digits result;
-    std::size_t i = 0;
-    while (i < text.size() && isSpace(text[i])) ++i;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) result.negative = text[i++] == '-';
-    for (; i < text.size() && isDigit(text[i]); ++i) {
-        const auto d = static_cast<std::size_t>(text[i] - '0');
+    const char* at = text.data();
+    const char* const end = at + text.size();
+    while (at != end && isSpace(*at)) ++at;
+    if (at != end && (*at == '+' || *at == '-')) result.negative = *at++ == '-';
+    for (; at != end; ++at) {
+        // Below '0' the difference wraps round to a large value: one test
+        // for both ends of the digits.
+        const auto d = static_cast<unsigned char>(static_cast<unsigned char>(*at) - '0');
+        if (d > 9) break;
         if constexpr (Cap == Uncapped) {
             result.magnitude = result.magnitude * 10 + d;
         } else if (result.magnitude > DigitRoom<Cap>[d]) {
@@ -302,7 +306,9 @@ std::int32_t itemToInteger(std::string_view item, bool fractionSeen) {
     // read as its first NumericItemLimit characters all the same.
     item = item.substr(0, NumericItemLimit);
     const bool longItem = item.size() > 11;
-    std::string_view rest = item.substr(std::min(item.find_first_not_of(' '), item.size()));
+    std::size_t blanks = 0;
+    while (blanks < item.size() && item[blanks] == ' ') ++blanks;
+    std::string_view rest = item.substr(blanks);
     if (rest.empty()) return 0;
     const int base = rest.size() >= 2 && rest[0] == '&' ? radixOf(rest[1]) : 0;
     if (base != 0) {
