@@ -11,12 +11,12 @@
 #include "dialogue/console_device.h"
 #include "platform/run_state.h"
 
+ReplyContext replyContext;
+
 namespace {
 
-ReplyContext reply;
-
 // Back to the start: no reply read yet.
-const RunStateReset replyReset{[] { reply = ReplyContext{}; }};
+const RunStateReset replyReset{[] { replyContext = ReplyContext{}; }};
 
 constexpr int LF = 10;
 constexpr int CR = 13;
@@ -94,17 +94,17 @@ const unsigned char* runEnd(const RunRule& rule, const unsigned char* at,
 class ReplyBytes {
 public:
     ReplyBytes() {
-        if (reply.source == ReplyContext::Source::ReplyLine) {
-            begin_ = reinterpret_cast<const unsigned char*>(reply.line.data());
-            at_ = begin_ + reply.position;
-            end_ = begin_ + reply.line.size();
+        if (replyContext.source == ReplyContext::Source::ReplyLine) {
+            begin_ = reinterpret_cast<const unsigned char*>(replyContext.line.data());
+            at_ = begin_ + replyContext.position;
+            end_ = begin_ + replyContext.line.size();
         }
     }
     ReplyBytes(const ReplyBytes&) = delete;
     ReplyBytes& operator=(const ReplyBytes&) = delete;
     ~ReplyBytes() {
-        if (reply.source == ReplyContext::Source::ReplyLine) {
-            reply.position = static_cast<int>(at_ - begin_);
+        if (replyContext.source == ReplyContext::Source::ReplyLine) {
+            replyContext.position = static_cast<int>(at_ - begin_);
         } else if (at_ != nullptr) {
             returnInput(at_);
         }
@@ -126,7 +126,7 @@ public:
     /// Gives back the byte just read. On the input stream it becomes a
     /// pushed-back byte, which the next print discards.
     void pushBack(int byte) {
-        if (reply.source == ReplyContext::Source::ReplyLine) {
+        if (replyContext.source == ReplyContext::Source::ReplyLine) {
             if (at_ > begin_) --at_;
             return;
         }
@@ -137,7 +137,7 @@ public:
 
 private:
     int more() {
-        if (reply.source == ReplyContext::Source::ReplyLine) return EndOfInput;
+        if (replyContext.source == ReplyContext::Source::ReplyLine) return EndOfInput;
         // Every read at the end of the input asks standard input again.
         const platform::InputSpan span = takeInput();
         at_ = span.first;
@@ -275,22 +275,16 @@ void cutItem(ItemKind kind, Bytes& item) {  // NOLINT(readability-function-cogni
 
 }  // namespace
 
-bool beginReply() {
-    if (!isConsoleInput()) {
-        reply.source = ReplyContext::Source::InputStream;
-        reply.line.clear();
-        reply.position = 0;
-        return true;
-    }
-    reply.source = ReplyContext::Source::ReplyLine;
-    reply.line.clear();
-    reply.position = 0;
+bool beginConsoleReply() {
+    replyContext.source = ReplyContext::Source::ReplyLine;
+    replyContext.line.clear();
+    replyContext.position = 0;
     writeOutput(nullptr, 0, true);
     print(ReplyMarker);
     std::optional<std::string> line = editLine(ReplyMarker);
     printLine("");
     if (!line) return false;
-    reply.line = std::move(*line);
+    replyContext.line = std::move(*line);
     return true;
 }
 

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "console/view.h"
+
 enum class ItemKind { TextItem, NumericItem };
 
 constexpr int TextItemLimit = 4096;
@@ -34,11 +36,28 @@ struct ReplyContext {
     int position = 0;
 };
 
+/// The reply context of the run: set by the reply front, read by the reading
+/// rules, changed by nothing else.
+extern ReplyContext replyContext;
+
+/// beginReply where standard input is a console.
+bool beginConsoleReply();
+
 /// Prepares the reply context for one reply. On a console it shows the
 /// reply marker, collects a line with the line editor and ends the screen
 /// line; otherwise it shows nothing and the reply is read on from the input
-/// stream. False only when the editor could deliver no line.
-bool beginReply();
+/// stream. False only when the editor could deliver no line. The stream's
+/// case costs no call where the layer knows that standard input is no
+/// console.
+inline bool beginReply() {
+    if (!isConsoleInput()) {
+        replyContext.source = ReplyContext::Source::InputStream;
+        replyContext.line.clear();
+        replyContext.position = 0;
+        return true;
+    }
+    return beginConsoleReply();
+}
 
 /// Cuts the next item of the given kind out of the current reply.
 Item readItem(ItemKind kind);
