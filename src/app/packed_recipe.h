@@ -4,12 +4,15 @@
 // them without a call per field; the dialogue packs each reply the moment it
 // is read, a text reply read straight into its place.
 //
-// A packed recipe: the name, a head number, the ingredients (name, amount,
-// units) and the instructions, the order in which the dialogue asks for
-// them. Numbers are packed seven bits to a byte, low bits first, the top bit
-// saying that more follow; signed ones first zig-zag, so that small negative
-// numbers stay short too; a text is its length, then its bytes. The head
-// holds the zig-zagged ingredient count, then a bit saying that a number of
+// A packed recipe: the name, a head number, the ingredients and the
+// instructions, the order in which the dialogue asks for them. An ingredient
+// is its name, then the front of its card line: the amount's decimal text, a
+// blank, the units and a blank, so that a card prints the line as the front
+// and the name, and no number is turned into text at every look-up. Numbers
+// are packed seven bits to a byte, low bits first, the top bit saying that
+// more follow; signed ones first zig-zag, so that small negative numbers
+// stay short too; a text is its length, then its bytes. The head holds the
+// zig-zagged ingredient count, then a bit saying that a number of
 // ingredients follows (only when it is not the number the count uses).
 #pragma once
 
@@ -51,7 +54,6 @@ struct Reader {
             if ((byte & 0x80) == 0) return value;
         }
     }
-    std::int32_t signedNumber() { return unZigZag(number()); }
     std::string_view text() {
         const auto length = static_cast<std::size_t>(number());
         const std::string_view value(at, length);
@@ -72,15 +74,41 @@ inline Head readHead(Reader& in) {
             (head & 1) != 0 ? static_cast<std::size_t>(in.number()) : usedIngredients(count)};
 }
 
-/// Reads the fields in their order and hands each to fields; gives the head.
+/// The amount and the units of an ingredient, read back from the front of
+/// its card line.
+inline std::int32_t frontAmount(std::string_view front) {
+    const bool negative = front[0] == '-';
+    std::uint32_t magnitude = 0;
+    for (std::size_t i = negative ? 1 : 0; front[i] != ' '; ++i) {
+        magnitude = magnitude * 10 + static_cast<std::uint32_t>(front[i] - '0');
+    }
+    return static_cast<std::int32_t>(negative ? 0u - magnitude : magnitude);
+}
+inline std::string_view frontUnits(std::string_view front) {
+    const std::size_t start = front.find(' ') + 1;
+    return front.substr(start, front.size() - 1 - start);
+}
+
+/// Takes an ingredient as its card line, the front and then the name.
+template <typename Fields>
+concept TakesIngredientLines = requires(Fields& fields, std::string_view text) {
+    fields.ingredientLine(text, text);
+};
+
+/// Reads the fields in their order and hands each to fields, an ingredient as
+/// its card line where fields takes that; gives the head.
 template <typename Fields>
 Head unpackFields(Reader& in, Fields& fields) {
     fields.name(in.text());
     const Head head = readHead(in);
     for (std::size_t j = 0; j < head.ingredients; ++j) {
         const std::string_view name = in.text();
-        const std::int32_t amount = in.signedNumber();
-        fields.ingredient(name, amount, in.text());
+        const std::string_view front = in.text();
+        if constexpr (TakesIngredientLines<Fields>) {
+            fields.ingredientLine(front, name);
+        } else {
+            fields.ingredient(name, frontAmount(front), frontUnits(front));
+        }
     }
     fields.instructions(in.text());
     return head;
@@ -104,7 +132,6 @@ public:
         } while (value != 0);
         size_ = static_cast<std::size_t>(at - bytes_.get());
     }
-    void signedNumber(std::int32_t value) { number(zigZag(value)); }
     /// The head: the count and, where they differ from what the count uses,
     /// the number of ingredients that follow.
     void head(std::int32_t ingredientCount, std::size_t ingredients) {
@@ -113,8 +140,31 @@ public:
         if (counted) number(ingredients);
     }
     void text(std::string_view text) {
-        std::memcpy(textRoom(text.size()), text.data(), text.size());
-        textWritten(text.size());
+        number(text.size());
+        makeRoom(text.size());
+        std::memcpy(bytes_.get() + size_, text.data(), text.size());
+        size_ += text.size();
+    }
+    /// The front of an ingredient's card line: the amount's decimal text, a
+    /// blank, the units and a blank.
+    void front(std::int32_t amount, std::string_view units) {
+        std::memcpy(frontRoom(amount, units.size()), units.data(), units.size());
+        frontWritten(units.size());
+    }
+    /// front, the units written in place: the room for up to mostUnits bytes
+    /// of them, behind the amount; frontWritten then packs the front.
+    char* frontRoom(std::int32_t amount, std::size_t mostUnits) {
+        const DecimalText digits(amount);
+        const std::string_view text = digits.text();
+        char* const at = textRoom(text.size() + mostUnits + 2);
+        std::memcpy(at, text.data(), text.size());
+        at[text.size()] = ' ';
+        frontUnits_ = text.size() + 1;
+        return at + frontUnits_;
+    }
+    void frontWritten(std::size_t unitsLength) {
+        bytes_[size_ + 1 + frontUnits_ + unitsLength] = ' ';
+        textWritten(frontUnits_ + unitsLength + 1);
     }
     /// Room for a text of up to most bytes, written in place; textWritten
     /// then packs it.
@@ -153,6 +203,18 @@ private:
     std::unique_ptr<char[]> bytes_;
     std::size_t size_ = 0;
     std::size_t room_ = 0;
+    std::size_t frontUnits_ = 0;  // where the units begin in the front being written
 };
+
+/// Packs the fields of recipe in their order.
+inline void pack(Packer& out, const Recipe& recipe) {
+    out.text(recipe.name);
+    out.head(recipe.ingredientCount, recipe.ingredients.size());
+    for (const Ingredient& ingredient : recipe.ingredients) {
+        out.text(ingredient.name);
+        out.front(ingredient.amount, ingredient.units);
+    }
+    out.text(recipe.instructions);
+}
 
 }  // namespace packed_recipe

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 constexpr int MaxIngredients = 30;
@@ -36,3 +37,25 @@ constexpr std::size_t usedIngredients(std::int32_t ingredientCount) {
     return ingredientCount > 0 ? static_cast<std::size_t>(std::min(ingredientCount, MaxIngredients))
                                : 0;
 }
+
+/// The decimal text of an integer, as the dialogue shows it (a minus sign for
+/// negative numbers, no blank or leading zero), kept in the object itself.
+class DecimalText {
+public:
+    explicit DecimalText(std::int32_t value) {
+        // The magnitude in 32 unsigned bits, where the smallest value has one
+        // too; its digits from the last one back.
+        const auto bits = static_cast<std::uint32_t>(value);
+        std::uint32_t magnitude = value < 0 ? 0u - bits : bits;
+        do {
+            digits_[--first_] = static_cast<char>('0' + magnitude % 10);
+            magnitude /= 10;
+        } while (magnitude != 0);
+        if (value < 0) digits_[--first_] = '-';
+    }
+    std::string_view text() const { return {digits_ + first_, sizeof digits_ - first_}; }
+
+private:
+    char digits_[11]{};  // room for "-2147483648", the text at its end
+    std::size_t first_ = sizeof digits_;
+};

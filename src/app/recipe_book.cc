@@ -4,18 +4,6 @@
 #include "dialogue/number.h"
 #include "dialogue/reply.h"
 
-DecimalText::DecimalText(std::int32_t value) {
-    // The magnitude in 32 unsigned bits, where the smallest value has one
-    // too; its digits from the last one back.
-    const auto bits = static_cast<std::uint32_t>(value);
-    std::uint32_t magnitude = value < 0 ? 0u - bits : bits;
-    do {
-        digits_[--first_] = static_cast<char>('0' + magnitude % 10);
-        magnitude /= 10;
-    } while (magnitude != 0);
-    if (value < 0) digits_[--first_] = '-';
-}
-
 std::string decimalText(std::int32_t value) {
     return std::string(DecimalText(value).text());
 }
@@ -63,9 +51,13 @@ void askRecipe(packed_recipe::Packer& recipe) {
     for (std::int32_t j = 1; j <= count; ++j) {
         printLine({"Ingredient #", DecimalText(j).text()});
         askText("What is the ingredient?", recipe);
-        recipe.signedNumber(
-            askInteger("How much of the ingredient?  Do not include the units indicator."));
-        askText("What measurement units is this ingredient measured in?", recipe);
+        const std::int32_t amount =
+            askInteger("How much of the ingredient?  Do not include the units indicator.");
+        // The units go into the front of the ingredient's card line, behind
+        // the amount.
+        printLine("What measurement units is this ingredient measured in?");
+        beginReply();
+        recipe.frontWritten(readTextReply(recipe.frontRoom(amount, TextItemLimit)));
     }
     askText("Now enter preparation instructions.  Do not press Enter until you're done.", recipe);
 }
@@ -97,9 +89,7 @@ public:
         printLine(text);
         printLine("");
     }
-    void ingredient(std::string_view name, std::int32_t amount, std::string_view units) {
-        printLine({DecimalText(amount).text(), " ", units, " ", name});
-    }
+    void ingredientLine(std::string_view front, std::string_view name) { printLine({front, name}); }
     void instructions(std::string_view text) {
         printLine("");
         printLine(text);
@@ -129,12 +119,12 @@ void runViewerPhase(const RecipeTable& table) {
 }
 
 void printRecipeCard(const Recipe& recipe) {
+    // Printed as the table prints a stored recipe: from its packed fields.
+    packed_recipe::Packer packed;
+    packed_recipe::pack(packed, recipe);
+    packed_recipe::Reader in{packed.bytes().data()};
     CardPrinter card;
-    card.name(recipe.name);
-    for (const Ingredient& ingredient : recipe.ingredients) {
-        card.ingredient(ingredient.name, ingredient.amount, ingredient.units);
-    }
-    card.instructions(recipe.instructions);
+    packed_recipe::unpackFields(in, card);
 }
 
 void runRecipeBook() {

@@ -13,17 +13,6 @@
 /// blank or leading zero.
 std::string decimalText(std::int32_t value);
 
-/// decimalText, kept in the object itself.
-class DecimalText {
-public:
-    explicit DecimalText(std::int32_t value);
-    std::string_view text() const { return {digits_ + first_, sizeof digits_ - first_}; }
-
-private:
-    char digits_[11]{};  // room for "-2147483648", the text at its end
-    std::size_t first_ = sizeof digits_;
-};
-
 std::int32_t askInteger(std::string_view question);
 std::string askText(std::string_view question);
 /// askText, into a string whose storage is reused.

@@ -15,18 +15,6 @@ using packed_recipe::Reader;
 // what it was made for and none is ever moved.
 constexpr std::size_t BlockSize = std::size_t{1} << 20;
 
-// Packs the fields of recipe in their order.
-void pack(packed_recipe::Packer& out, const Recipe& recipe) {
-    out.text(recipe.name);
-    out.head(recipe.ingredientCount, recipe.ingredients.size());
-    for (const Ingredient& ingredient : recipe.ingredients) {
-        out.text(ingredient.name);
-        out.signedNumber(ingredient.amount);
-        out.text(ingredient.units);
-    }
-    out.text(recipe.instructions);
-}
-
 // Copies the fields into a recipe, reusing the storage of its texts and of
 // the ingredients it held.
 struct FillRecipe {
@@ -105,7 +93,7 @@ void RecipeTable::readEntry(std::int32_t id, Recipe& into) const {
 
 void RecipeTable::store(std::int32_t id, const Recipe& recipe) {
     packing_.clear();
-    pack(packing_, recipe);
+    packed_recipe::pack(packing_, recipe);
     store(id, packing_.bytes());
 }
 

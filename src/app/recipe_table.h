@@ -13,14 +13,25 @@
 #include "app/packed_recipe.h"
 #include "app/recipe.h"
 
-/// Takes the fields of a recipe one after another in their order: the name,
-/// each ingredient kept, the instructions.
+/// Takes the name and the instructions of a recipe.
 template <typename Fields>
-concept RecipeFields = requires(Fields& fields, std::string_view text, std::int32_t amount) {
+concept TakesRecipeTexts = requires(Fields& fields, std::string_view text) {
     fields.name(text);
-    fields.ingredient(text, amount, text);
     fields.instructions(text);
 };
+
+/// Takes an ingredient as its name, amount and units.
+template <typename Fields>
+concept TakesIngredients = requires(Fields& fields, std::string_view text, std::int32_t amount) {
+    fields.ingredient(text, amount, text);
+};
+
+/// Takes the fields of a recipe one after another in their order: the name,
+/// each ingredient kept (its name, amount and units, or its card line), the
+/// instructions.
+template <typename Fields>
+concept RecipeFields = TakesRecipeTexts<Fields> &&
+    (TakesIngredients<Fields> || packed_recipe::TakesIngredientLines<Fields>);
 
 /// The recipes of the run, numbered 1 to upperBound; entry 0 is never shown.
 /// A table re-created with a negative bound holds no entries. Storage grows
