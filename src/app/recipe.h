@@ -38,19 +38,41 @@ constexpr std::size_t usedIngredients(std::int32_t ingredientCount) {
                                : 0;
 }
 
+/// The two digits of every number from 00 to 99, one after another.
+struct DigitPairs {
+    char digits[200];
+    constexpr DigitPairs() : digits() {
+        for (int n = 0; n < 100; ++n) {
+            digits[2 * n] = static_cast<char>('0' + n / 10);
+            digits[2 * n + 1] = static_cast<char>('0' + n % 10);
+        }
+    }
+};
+inline constexpr DigitPairs Pairs{};
+
 /// The decimal text of an integer, as the dialogue shows it (a minus sign for
 /// negative numbers, no blank or leading zero), kept in the object itself.
 class DecimalText {
 public:
     explicit DecimalText(std::int32_t value) {
         // The magnitude in 32 unsigned bits, where the smallest value has one
-        // too; its digits from the last one back.
+        // too; its digits from the last one back, two at a time.
         const auto bits = static_cast<std::uint32_t>(value);
         std::uint32_t magnitude = value < 0 ? 0u - bits : bits;
-        do {
-            digits_[--first_] = static_cast<char>('0' + magnitude % 10);
-            magnitude /= 10;
-        } while (magnitude != 0);
+        while (magnitude >= 100) {
+            const std::uint32_t pair = magnitude % 100;
+            magnitude /= 100;
+            first_ -= 2;
+            digits_[first_] = Pairs.digits[2 * pair];
+            digits_[first_ + 1] = Pairs.digits[2 * pair + 1];
+        }
+        if (magnitude >= 10) {
+            first_ -= 2;
+            digits_[first_] = Pairs.digits[2 * magnitude];
+            digits_[first_ + 1] = Pairs.digits[2 * magnitude + 1];
+        } else {
+            digits_[--first_] = static_cast<char>('0' + magnitude);
+        }
         if (value < 0) digits_[--first_] = '-';
     }
     std::string_view text() const { return {digits_ + first_, sizeof digits_ - first_}; }

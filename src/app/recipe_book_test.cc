@@ -243,6 +243,20 @@ TEST(DecimalText, HasNoBlankAndNoLeadingZero) {
     EXPECT_EQ(decimalText(std::numeric_limits<std::int32_t>::min()), "-2147483648");
 }
 
+TEST(DecimalText, AgreesWithTheStandardTextForEveryDigitCount) {
+    // Every number up to five digits, either sign, then a power of ten and
+    // its neighbours for every longer count.
+    for (std::int32_t value = -99999; value <= 99999; ++value) {
+        ASSERT_EQ(decimalText(value), std::to_string(value));
+    }
+    for (std::int64_t power = 100000; power <= 1000000000; power *= 10) {
+        for (const std::int64_t value : {power - 1, power, power + 1, -power + 1, -power}) {
+            const auto narrow = static_cast<std::int32_t>(value);
+            EXPECT_EQ(decimalText(narrow), std::to_string(narrow));
+        }
+    }
+}
+
 using ProgramEnd = ProgramTest;
 
 TEST_F(ProgramEnd, ClosingLineThenExitStatusZeroWithTheExitActionsRun) {
