@@ -321,7 +321,7 @@ std::int32_t itemToInteger(std::string_view item, bool fractionSeen) {
 }
 
 bool readIntegerReply(std::int32_t& destination) {
-    const Item item = readItem(ItemKind::NumericItem);
+    const NumericItemBytes item = readNumericItem();
     destination = itemToInteger(item.text(), item.fractionSeen);
     return true;
 }

@@ -176,11 +176,12 @@ void closeItem(ReplyBytes& bytes, int c) {
 // is copied straight into the room it is given up to its first byte 0; its
 // runs end one byte short of the limit, so that the byte at the limit meets
 // its rule.
+template <std::size_t Room>
 struct ItemBytes {
     static constexpr const RunRule& Run = OrdinaryBytes;
     static constexpr int RunShort = 0;
 
-    Item& item;
+    CutItem<Room>& item;
 
     int length() const { return item.length; }
     void add(char c) { item.bytes[static_cast<std::size_t>(item.length++)] = c; }
@@ -290,8 +291,15 @@ bool beginConsoleReply() {
 
 Item readItem(ItemKind kind) {
     Item item;
-    ItemBytes into{item};
+    ItemBytes<TextItemLimit> into{item};
     cutItem(kind, into);
+    return item;
+}
+
+NumericItemBytes readNumericItem() {
+    NumericItemBytes item;
+    ItemBytes<NumericItemLimit> into{item};
+    cutItem(ItemKind::NumericItem, into);
     return item;
 }
 

@@ -15,9 +15,10 @@ constexpr int TextItemLimit = 4096;
 constexpr int NumericItemLimit = 22;
 
 /// One item as the reading rules cut it: at most the kind's limit of bytes,
-/// and whether a full stop was stored.
-struct Item {
-    std::array<char, TextItemLimit> bytes;
+/// and whether a full stop was stored; room for Room bytes.
+template <std::size_t Room>
+struct CutItem {
+    std::array<char, Room> bytes;
     int length = 0;
     bool fractionSeen = false;
 
@@ -25,6 +26,11 @@ struct Item {
         return std::string_view(bytes.data(), static_cast<std::size_t>(length));
     }
 };
+
+/// An item of either kind.
+using Item = CutItem<TextItemLimit>;
+/// A numeric item, in room of its own size.
+using NumericItemBytes = CutItem<NumericItemLimit>;
 
 /// Where the bytes of the current reply come from: a reply line typed on the
 /// console, or the input stream.
@@ -61,6 +67,8 @@ inline bool beginReply() {
 
 /// Cuts the next item of the given kind out of the current reply.
 Item readItem(ItemKind kind);
+/// readItem of a numeric item.
+NumericItemBytes readNumericItem();
 
 /// Reads a text item into destination, up to its first byte 0.
 bool readTextReply(std::string& destination);
