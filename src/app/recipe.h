@@ -78,6 +78,6 @@ public:
     std::string_view text() const { return {digits_ + first_, sizeof digits_ - first_}; }
 
 private:
-    char digits_[11]{};  // room for "-2147483648", the text at its end
+    char digits_[11];  // room for "-2147483648", the text at its end, the rest unset
     std::size_t first_ = sizeof digits_;
 };
