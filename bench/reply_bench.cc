@@ -51,7 +51,7 @@ void readTexts(benchmark::State& state, const std::string& reply) {
         std::array<char, TextItemLimit> text;
         for (int i = 0; i < 100; ++i) {
             beginReply();
-            benchmark::DoNotOptimize(readTextReply(text.data()));
+            benchmark::DoNotOptimize(readTextReply(text));
         }
         items += 100;
     }

@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <span>
 #include <string_view>
 #include <utility>
 
@@ -148,29 +149,24 @@ public:
     /// The front of an ingredient's card line: the amount's decimal text, a
     /// blank, the units and a blank.
     void front(std::int32_t amount, std::string_view units) {
-        std::memcpy(frontRoom(amount, units.size()), units.data(), units.size());
+        std::memcpy(unitsRoom(amount, units.size()), units.data(), units.size());
         frontWritten(units.size());
     }
-    /// front, the units written in place: the room for up to mostUnits bytes
-    /// of them, behind the amount; frontWritten then packs the front.
-    char* frontRoom(std::int32_t amount, std::size_t mostUnits) {
-        const DecimalText digits(amount);
-        const std::string_view text = digits.text();
-        char* const at = textRoom(text.size() + mostUnits + 2);
-        std::memcpy(at, text.data(), text.size());
-        at[text.size()] = ' ';
-        frontUnits_ = text.size() + 1;
-        return at + frontUnits_;
+    /// front, the units written in place: the room for up to Most bytes of
+    /// them, behind the amount; frontWritten then packs the front.
+    template <std::size_t Most>
+    std::span<char, Most> frontRoom(std::int32_t amount) {
+        return std::span<char, Most>(unitsRoom(amount, Most), Most);
     }
     void frontWritten(std::size_t unitsLength) {
         bytes_[size_ + 1 + frontUnits_ + unitsLength] = ' ';
         textWritten(frontUnits_ + unitsLength + 1);
     }
-    /// Room for a text of up to most bytes, written in place; textWritten
+    /// Room for a text of up to Most bytes, written in place; textWritten
     /// then packs it.
-    char* textRoom(std::size_t most) {
-        makeRoom(MostNumberBytes + most);
-        return bytes_.get() + size_ + 1;
+    template <std::size_t Most>
+    std::span<char, Most> textRoom() {
+        return std::span<char, Most>(room(Most), Most);
     }
     /// Packs the length bytes written at textRoom. Its length goes in front,
     /// where one byte was left for it; a longer length moves the text up.
@@ -190,6 +186,24 @@ public:
 
 private:
     static constexpr std::size_t MostNumberBytes = 10;
+
+    // Where a text of up to most bytes is written, room left in front of it
+    // for its length.
+    char* room(std::size_t most) {
+        makeRoom(MostNumberBytes + most);
+        return bytes_.get() + size_ + 1;
+    }
+    // Where the units of a front are written, the amount's decimal text and
+    // its blank in front of them.
+    char* unitsRoom(std::int32_t amount, std::size_t mostUnits) {
+        const DecimalText digits(amount);
+        const std::string_view text = digits.text();
+        char* const at = room(text.size() + mostUnits + 2);
+        std::memcpy(at, text.data(), text.size());
+        at[text.size()] = ' ';
+        frontUnits_ = text.size() + 1;
+        return at + frontUnits_;
+    }
 
     void makeRoom(std::size_t more) {
         if (room_ - size_ >= more) return;

@@ -40,9 +40,9 @@ constexpr std::size_t usedIngredients(std::int32_t ingredientCount) {
 
 /// The two digits of every number from 00 to 99, one after another.
 struct DigitPairs {
-    char digits[200];
-    constexpr DigitPairs() : digits() {
-        for (int n = 0; n < 100; ++n) {
+    char digits[200]{};
+    constexpr DigitPairs() {
+        for (std::size_t n = 0; n < 100; ++n) {
             digits[2 * n] = static_cast<char>('0' + n / 10);
             digits[2 * n + 1] = static_cast<char>('0' + n % 10);
         }
@@ -60,16 +60,17 @@ public:
         const auto bits = static_cast<std::uint32_t>(value);
         std::uint32_t magnitude = value < 0 ? 0u - bits : bits;
         while (magnitude >= 100) {
-            const std::uint32_t pair = magnitude % 100;
+            const std::size_t pair = 2 * std::size_t{magnitude % 100};
             magnitude /= 100;
             first_ -= 2;
-            digits_[first_] = Pairs.digits[2 * pair];
-            digits_[first_ + 1] = Pairs.digits[2 * pair + 1];
+            digits_[first_] = Pairs.digits[pair];
+            digits_[first_ + 1] = Pairs.digits[pair + 1];
         }
         if (magnitude >= 10) {
+            const std::size_t pair = 2 * std::size_t{magnitude};
             first_ -= 2;
-            digits_[first_] = Pairs.digits[2 * magnitude];
-            digits_[first_ + 1] = Pairs.digits[2 * magnitude + 1];
+            digits_[first_] = Pairs.digits[pair];
+            digits_[first_ + 1] = Pairs.digits[pair + 1];
         } else {
             digits_[--first_] = static_cast<char>('0' + magnitude);
         }

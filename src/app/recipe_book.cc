@@ -35,7 +35,7 @@ namespace {
 void askText(std::string_view question, packed_recipe::Packer& recipe) {
     printLine(question);
     beginReply();
-    recipe.textWritten(readTextReply(recipe.textRoom(TextItemLimit)));
+    recipe.textWritten(readTextReply(recipe.textRoom<TextItemLimit>()));
 }
 
 // Asks for every field of a recipe in turn, each reply packed into recipe
@@ -57,7 +57,7 @@ void askRecipe(packed_recipe::Packer& recipe) {
         // the amount.
         printLine("What measurement units is this ingredient measured in?");
         beginReply();
-        recipe.frontWritten(readTextReply(recipe.frontRoom(amount, TextItemLimit)));
+        recipe.frontWritten(readTextReply(recipe.frontRoom<TextItemLimit>(amount)));
     }
     askText("Now enter preparation instructions.  Do not press Enter until you're done.", recipe);
 }
@@ -83,14 +83,16 @@ namespace {
 // Prints the fields handed to it as a recipe card.
 class CardPrinter {
 public:
-    void name(std::string_view text) {
+    static void name(std::string_view text) {
         printLine(Rule);
         printLine("");
         printLine(text);
         printLine("");
     }
-    void ingredientLine(std::string_view front, std::string_view name) { printLine({front, name}); }
-    void instructions(std::string_view text) {
+    static void ingredientLine(std::string_view front, std::string_view name) {
+        printLine({front, name});
+    }
+    static void instructions(std::string_view text) {
         printLine("");
         printLine(text);
         printLine("");

@@ -175,25 +175,37 @@ TEST_F(RecipeBookDialogue, CardsShowStoredTextsAsTheyAre) {
                   first + AskId + AskId);
 }
 
+// One recipe of one ingredient whose texts are all of the same length,
+// looked up once: its replies and the output they give.
+struct OneRecipeRun {
+    std::string input;
+    std::string output;
+};
+
+OneRecipeRun oneRecipeOfTexts(std::size_t length) {
+    const std::string name(length, 'n');
+    const std::string ingredient(length, 'i');
+    const std::string units(length, 'u');
+    const std::string instructions(length, 's');
+    return {
+        "1\n" + name + "\n1\n" + ingredient + "\n-7\n" + units + "\n" + instructions + "\n1\n0\n",
+        AskCount + line("Recipe #1") + AskName + AskIngredients + line("Ingredient #1") +
+            AskIngredient + AskAmount + AskUnits + AskInstructions + AskId +
+            card(name, line("-7 " + units + " " + ingredient), instructions) + AskId};
+}
+
 TEST_F(RecipeBookDialogue, TextsOfEveryLengthUpToTheLimitAreShownWhole) {
     // Lengths on both sides of where a text's length takes a second byte
     // when packed, up to the longest text a line can give whole.
     for (const std::size_t length : {0u, 1u, 127u, 128u, 129u, 300u, 4095u}) {
         SCOPED_TRACE("length " + std::to_string(length));
+        const OneRecipeRun run = oneRecipeOfTexts(length);
         resetProgramState();
-        const std::string name(length, 'n');
-        const std::string ingredient(length, 'i');
-        const std::string units(length, 'u');
-        const std::string instructions(length, 's');
         console.inputPosition = 0;
-        console.standardInput = "1\n" + name + "\n1\n" + ingredient + "\n-7\n" + units + "\n" +
-                                instructions + "\n1\n0\n";
+        console.standardInput = run.input;
         console.standardOutput.clear();
         runRecipeBook();
-        EXPECT_EQ(console.standardOutput,
-                  AskCount + line("Recipe #1") + AskName + AskIngredients + line("Ingredient #1") +
-                      AskIngredient + AskAmount + AskUnits + AskInstructions + AskId +
-                      card(name, line("-7 " + units + " " + ingredient), instructions) + AskId);
+        EXPECT_EQ(console.standardOutput, run.output);
     }
 }
 

@@ -117,9 +117,7 @@ Digits readDecimal(std::string_view text) {
         // for both ends of the digits.
         const auto d = static_cast<unsigned char>(static_cast<unsigned char>(*at) - '0');
         if (d > 9) break;
-        if constexpr (Cap == Uncapped) {
-            result.magnitude = result.magnitude * 10 + d;
-        } else if (result.magnitude > DigitRoom<Cap>[d]) {
+        if (Cap != Uncapped && result.magnitude > DigitRoom<Cap>[d]) {
             result.magnitude = Cap;
             result.saturated = true;
         } else {

@@ -305,12 +305,12 @@ NumericItemBytes readNumericItem() {
 
 bool readTextReply(std::string& destination) {
     std::array<char, TextItemLimit> text;
-    destination.assign(text.data(), readTextReply(text.data()));
+    destination.assign(text.data(), readTextReply(text));
     return true;
 }
 
-std::size_t readTextReply(char* into) {
-    TextBytes text{into};
+std::size_t readTextReply(std::span<char, TextItemLimit> into) {
+    TextBytes text{into.data()};
     cutItem(ItemKind::TextItem, text);
     return text.kept;
 }

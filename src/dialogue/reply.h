@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstddef>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -72,6 +73,5 @@ NumericItemBytes readNumericItem();
 
 /// Reads a text item into destination, up to its first byte 0.
 bool readTextReply(std::string& destination);
-/// readTextReply into the TextItemLimit bytes from into on; gives the length
-/// kept.
-std::size_t readTextReply(char* into);
+/// readTextReply into room of its own; gives the length kept.
+std::size_t readTextReply(std::span<char, TextItemLimit> into);
