@@ -302,6 +302,26 @@ TEST_F(KeyDecoderTest, ALoneEscIsTheEscKeyWithinAFifthOfASecond) {
     EXPECT_LT(KeyDecoder::EscapeWait, Time{200});
 }
 
+TEST_F(KeyDecoderTest, OnlyALoneEscWaitsLessThanAStartedKey) {
+    struct Start {
+        std::string bytes;
+        Time wait;
+    };
+    const std::vector<Start> starts = {
+        {"\x1b", KeyDecoder::EscapeWait},       {"\x1b\x1b", KeyDecoder::EscapeWait},
+        {"\x1b[", KeyDecoder::SequenceWait},    {"\x1b\x1b[", KeyDecoder::SequenceWait},
+        {"\xc3", KeyDecoder::SequenceWait},  // a character's first byte
+        {"\x1b\xc3", KeyDecoder::SequenceWait},
+    };
+    for (const Start& start : starts) {
+        SCOPED_TRACE(describe(start.bytes));
+        KeyDecoder decoder(true);
+        decoder.feed(start.bytes, Time{1000});
+        EXPECT_EQ(decoder.deadline(), Time{1000} + start.wait);
+    }
+    EXPECT_LT(KeyDecoder::EscapeWait, KeyDecoder::SequenceWait);
+}
+
 TEST_F(KeyDecoderTest, UnfinishedStartsAreDecidedWhenTheirWaitRunsOut) {
     struct Start {
         std::string bytes;
