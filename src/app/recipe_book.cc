@@ -87,16 +87,16 @@ namespace {
 // Prints the fields handed to it as a recipe card.
 class CardPrinter {
 public:
-    void name(std::string_view text) {
+    static void name(std::string_view text) {
         printLine(Rule);
         printLine("");
         printLine(text);
         printLine("");
     }
-    void ingredient(std::string_view name, std::int32_t amount, std::string_view units) {
+    static void ingredient(std::string_view name, std::int32_t amount, std::string_view units) {
         printLine({DecimalText(amount).text(), " ", units, " ", name});
     }
-    void instructions(std::string_view text) {
+    static void instructions(std::string_view text) {
         printLine("");
         printLine(text);
         printLine("");
@@ -125,12 +125,11 @@ void runViewerPhase(const RecipeTable& table) {
 }
 
 void printRecipeCard(const Recipe& recipe) {
-    CardPrinter card;
-    card.name(recipe.name);
+    CardPrinter::name(recipe.name);
     for (const Ingredient& ingredient : recipe.ingredients) {
-        card.ingredient(ingredient.name, ingredient.amount, ingredient.units);
+        CardPrinter::ingredient(ingredient.name, ingredient.amount, ingredient.units);
     }
-    card.instructions(recipe.instructions);
+    CardPrinter::instructions(recipe.instructions);
 }
 
 void runRecipeBook() {

@@ -161,8 +161,8 @@ struct Wide {
     std::uint64_t high = 0;
     std::uint64_t low = 0;
 
-    // The comparison the compiler makes holds a literal 0, which clang-tidy
-    // 14 takes for a null pointer.
+    // Member by member, the high half first, is the numbers' order; nothing
+    // here is a pointer.
     // NOLINTNEXTLINE(modernize-use-nullptr)
     friend auto operator<=>(const Wide&, const Wide&) = default;
 };
