@@ -113,14 +113,15 @@ Digits readDecimal(std::string_view text) {
     if (i < text.size() && (text[i] == '+' || text[i] == '-')) result.negative = text[i++] == '-';
     for (; i < text.size() && isDigit(text[i]); ++i) {
         const auto d = static_cast<std::size_t>(text[i] - '0');
-        if constexpr (Cap == Uncapped) {
-            result.magnitude = result.magnitude * 10 + d;
-        } else if (result.magnitude > DigitRoom<Cap>[d]) {
-            result.magnitude = Cap;
-            result.saturated = true;
-        } else {
-            result.magnitude = result.magnitude * 10 + d;
+        // Without a cap the digits are too few to pass 64 bits.
+        if constexpr (Cap != Uncapped) {
+            if (result.magnitude > DigitRoom<Cap>[d]) {
+                result.magnitude = Cap;
+                result.saturated = true;
+                continue;
+            }
         }
+        result.magnitude = result.magnitude * 10 + d;
     }
     return result;
 }
