@@ -26,8 +26,8 @@ constexpr int Show = 1;
 constexpr int VisibleBit = 1 << 16;
 
 constexpr unsigned KeyWaitMilliseconds = 25;
-constexpr int TabStop = 8;
 constexpr std::string_view TabBlanks = "        ";
+static_assert(TabBlanks.size() == TabStop);
 
 // A screen cell, 1-based and window-relative.
 struct Cell {

@@ -203,6 +203,34 @@ std::vector<EditStep> keySteps(std::string_view script) {
     return steps;
 }
 
+int pickBelow(std::mt19937& random, int count) {
+    return static_cast<int>(random() % static_cast<unsigned>(count));
+}
+
+/// Ten to seventy keys for a view of the size, letters and editing keys
+/// alike. Now and then the console takes another size, never fewer rows than
+/// the view has.
+std::vector<EditStep> randomSteps(std::mt19937& random, int width, int height) {
+    const KeyCode editing[] = {Tab, Left, Right, Home,   End, Backspace, Delete,
+                               Esc, Up,   Down,  Insert, F1,  0x7F};
+    constexpr int editingCount = static_cast<int>(std::size(editing));
+    std::vector<EditStep> steps(static_cast<std::size_t>(10 + pickBelow(random, 60)));
+    int columns = width;
+    int rows = height;
+    for (EditStep& step : steps) {
+        step.key = pickBelow(random, 2) == 0 ? 'a' + pickBelow(random, 26)
+                                             : editing[pickBelow(random, editingCount)];
+        if (width > 1 && height > 1 && pickBelow(random, 20) == 0) {
+            step.width = 2 + pickBelow(random, 11);
+            step.height = rows + pickBelow(random, 7 - rows);
+            if (step.width == columns && step.height == rows) ++step.width;
+            columns = step.width;
+            rows = step.height;
+        }
+    }
+    return steps;
+}
+
 class LineEditorTest : public ProgramTest {
 protected:
     void SetUp() override {
@@ -272,6 +300,8 @@ protected:
         } catch (const std::runtime_error&) {
             ADD_FAILURE() << failure << " after " << (typed.empty() ? "no key" : typed);
         }
+        // The steps end here; a sleep after them types nothing.
+        console.onSleep = nullptr;
     }
 
     Typist typist{console};
@@ -757,12 +787,7 @@ TEST_F(LineEditorTest, EscOnALineWhoseStartScrolledAwayDrawsTheMarkerOnTheTopRow
 TEST_F(LineEditorTest, RandomEditsAtEverySizeKeepTheLineOnTheScreenAndTheCursorOnPos) {
     // Seeded: a failure names the size and the keys, and happens again.
     std::mt19937 random(22);
-    const auto pick = [&random](int count) {
-        return static_cast<int>(random() % static_cast<unsigned>(count));
-    };
-    const KeyCode editing[] = {Tab, Left, Right, Home,   End, Backspace, Delete,
-                               Esc, Up,   Down,  Insert, F1,  0x7F};
-    constexpr int editingCount = static_cast<int>(std::size(editing));
+    const auto pick = [&random](int count) { return pickBelow(random, count); };
     for (int width = 1; width <= 12; ++width) {
         for (int height = 1; height <= 6; ++height) {
             for (int session = 0; session < 20; ++session) {
@@ -776,23 +801,8 @@ TEST_F(LineEditorTest, RandomEditsAtEverySizeKeepTheLineOnTheScreenAndTheCursorO
                 for (int i = 0; i < printed; ++i) {
                     printLine(std::string(static_cast<std::size_t>(pick(2 * width + 1)), 'p'));
                 }
-                // Now and then the console takes another size, never fewer
-                // rows than the view has.
-                std::vector<EditStep> steps(static_cast<std::size_t>(10 + pick(60)));
-                int columns = width;
-                int rows = height;
-                for (EditStep& step : steps) {
-                    step.key = pick(2) == 0 ? 'a' + pick(26) : editing[pick(editingCount)];
-                    if (width > 1 && height > 1 && pick(20) == 0) {
-                        step.width = 2 + pick(11);
-                        step.height = rows + pick(7 - rows);
-                        if (step.width == columns && step.height == rows) ++step.width;
-                        columns = step.width;
-                        rows = step.height;
-                    }
-                }
                 EditorRule rule(width, height);
-                editKeepingTheRule(rule, steps);
+                editKeepingTheRule(rule, randomSteps(random, width, height));
                 if (HasFailure()) return;
             }
         }

@@ -208,7 +208,6 @@ private:
 };
 
 void scan(WritePass& pass, const char* text, int length) {
-    constexpr int TabWidth = 8;
     Chunk chunk(pass);
     for (int i = 0; i < length; ++i) {
         switch (static_cast<unsigned char>(text[i])) {
@@ -220,9 +219,9 @@ void scan(WritePass& pass, const char* text, int length) {
             case 10:
             case 13: chunk.control(static_cast<unsigned char>(text[i])); break;
             case 9:
-                // Stops lie every 8 columns from the view's left edge; a tab
+                // Stops lie every TabStop columns from the view's left edge; a tab
                 // near the right edge goes on at the start of the next row.
-                chunk.gather(' ', TabWidth - (chunk.runningColumn() - pass.viewLeft) % TabWidth);
+                chunk.gather(' ', TabStop - (chunk.runningColumn() - pass.viewLeft) % TabStop);
                 break;
             default: chunk.gather(text[i], 1); break;
         }

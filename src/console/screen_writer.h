@@ -6,6 +6,10 @@
 /// cursor even when there is no text.
 constexpr int UpdateWithoutText = 8;
 
+/// Columns from one tab stop to the next: the writer's stops from the view's
+/// left edge, the line editor's from the start of the line.
+constexpr int TabStop = 8;
+
 /// Writes the bytes as cells of the screen buffer at the cursor, in the
 /// console's current attribute, wrapping at the view's right edge and
 /// scrolling the view when the output goes below it. Bell (7) sounds the bell

@@ -112,17 +112,17 @@ Digits readDecimal(std::string_view text) {
     const char* const end = at + text.size();
     while (at != end && isSpace(*at)) ++at;
     if (at != end && (*at == '+' || *at == '-')) result.negative = *at++ == '-';
-    for (; at != end; ++at) {
-        // Below '0' the difference wraps round to a large value: one test
-        // for both ends of the digits.
-        const auto d = static_cast<unsigned char>(static_cast<unsigned char>(*at) - '0');
-        if (d > 9) break;
-        if (Cap != Uncapped && result.magnitude > DigitRoom<Cap>[d]) {
-            result.magnitude = Cap;
-            result.saturated = true;
-        } else {
-            result.magnitude = result.magnitude * 10 + d;
+    for (; at != end && isDigit(*at); ++at) {
+        const auto d = static_cast<std::size_t>(*at - '0');
+        // Without a cap the digits are too few to pass 64 bits.
+        if constexpr (Cap != Uncapped) {
+            if (result.magnitude > DigitRoom<Cap>[d]) {
+                result.magnitude = Cap;
+                result.saturated = true;
+                continue;
+            }
         }
+        result.magnitude = result.magnitude * 10 + d;
     }
     return result;
 }
@@ -163,8 +163,8 @@ struct Wide {
     std::uint64_t high = 0;
     std::uint64_t low = 0;
 
-    // The comparison the compiler makes holds a literal 0, which clang-tidy
-    // 14 takes for a null pointer.
+    // Member by member, the high half first, is the numbers' order; nothing
+    // here is a pointer.
     // NOLINTNEXTLINE(modernize-use-nullptr)
     friend auto operator<=>(const Wide&, const Wide&) = default;
 };

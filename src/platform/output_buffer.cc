@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/whole_write.h"
+
 namespace platform {
 
 void OutputBuffer::writeFilling(const char* bytes, std::size_t length) {
@@ -16,12 +18,7 @@ void OutputBuffer::writeFilling(const char* bytes, std::size_t length) {
 }
 
 void OutputBuffer::flush() {
-    std::size_t at = 0;
-    while (at < size_) {
-        std::size_t written = 0;
-        if (!sink_(gathered_.get() + at, size_ - at, &written) || written == 0) break;
-        at += std::min(written, size_ - at);
-    }
+    writeWhole(sink_, gathered_.get(), size_);
     size_ = 0;
 }
 

@@ -24,10 +24,9 @@ namespace {
 
 template <typename Ours, typename Theirs>
 constexpr bool sameLayout() {
-    // In each instantiation both sides are constants, which the check takes
-    // for one expression written twice.
-    // NOLINTNEXTLINE(misc-redundant-expression)
-    return sizeof(Ours) == sizeof(Theirs) && alignof(Ours) == alignof(Theirs);
+    constexpr bool sameSize = sizeof(Ours) == sizeof(Theirs);
+    constexpr bool sameAlignment = alignof(Ours) == alignof(Theirs);
+    return sameSize && sameAlignment;
 }
 
 static_assert(sameLayout<COORD, ::COORD>());

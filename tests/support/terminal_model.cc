@@ -63,17 +63,17 @@ std::size_t TerminalModel::sequence(std::string_view bytes, std::size_t i) {
         x_ = second - 1;
         wrapOwed_ = false;
         EXPECT_TRUE(x_ >= 0 && x_ < width_ && y_ >= 0 && y_ < height_) << parameters;
-    } else if (final == 'm') {
-        // Colours change nothing the model keeps.
+    } else if (final == 'm' || (parameters == "?1036" &&
+                                std::string_view("shlr").find(final) != std::string_view::npos)) {
+        // Colours, and how Alt is sent (saved, set, put back), change nothing
+        // the model keeps. Before the scrolling region, whose final byte is
+        // also the putting back's.
     } else if (final == 'r') {
         top_ = parameters.empty() ? 0 : first - 1;
         bottom_ = parameters.empty() ? height_ - 1 : second - 1;
         x_ = y_ = 0;
     } else if (parameters == "?25" && (final == 'l' || final == 'h')) {
         visible_ = final == 'h';
-    } else if (parameters == "?1036" &&
-               std::string_view("shlr").find(final) != std::string_view::npos) {
-        // How Alt is sent (saved, set, put back) changes nothing drawn.
     } else {
         ADD_FAILURE() << "unknown sequence CSI " << parameters << final;
     }

@@ -29,7 +29,9 @@ struct Written {
 /// Writes every byte: on after a short write and after a signal, waiting for
 /// room when the descriptor is non-blocking and full. An error (a pipe
 /// without a reader, a hung-up terminal) or a write that takes nothing ends
-/// it, and the rest is lost.
+/// it, and the rest is lost. Every write of the layer that must go out whole
+/// goes through here but the terminal restore's, which signal handlers run
+/// (terminal_restore.cc).
 Written writeAll(int fd, std::string_view bytes);
 
 }  // namespace platform::descriptor

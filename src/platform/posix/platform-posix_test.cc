@@ -81,6 +81,7 @@ public:
     }
 
     /// Keys typed, or a terminal's answer.
+    // Not const: it types on the terminal.
     void type(std::string_view bytes) {  // NOLINT(readability-make-member-function-const)
         ASSERT_EQ(write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
     }
@@ -139,14 +140,19 @@ bool sameSettings(const termios& a, const termios& b) {
            a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
 }
 
-/// An environment variable set for one test. The tests run one at a time,
-/// and the layer's thread reads no environment.
+/// An environment variable set for one test, or unset for it (a null
+/// value). The tests run one at a time, and the layer's thread reads no
+/// environment.
 // NOLINTBEGIN(concurrency-mt-unsafe)
 class ScopedVariable {
 public:
     ScopedVariable(const char* name, const char* value) : name_(name) {
         if (const char* old = std::getenv(name)) old_ = old;
-        setenv(name, value, 1);
+        if (value != nullptr) {
+            setenv(name, value, 1);
+        } else {
+            unsetenv(name);
+        }
     }
     ~ScopedVariable() {
         if (old_) {
@@ -498,8 +504,7 @@ TEST_F(PosixConsoleTest, ADumbTerminalIsNoConsoleAndNoTextDrivesIt) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.term == nullptr ? "TERM unset" : std::string("TERM=") + c.term);
-        ScopedVariable terminalKind("TERM", c.term == nullptr ? "" : c.term);
-        if (c.term == nullptr) unsetenv("TERM");  // NOLINT(concurrency-mt-unsafe)
+        ScopedVariable terminalKind("TERM", c.term);
         ScopedVariable characters("LC_ALL", c.locale);
         const auto posix = overTerminal();
         CONSOLE_SCREEN_BUFFER_INFO info{};
@@ -748,6 +753,7 @@ TEST_F(PosixConsoleTest, TheTerminalIsGivenBackHoweverTheProcessEnds) {
     const std::string terminal = named;
     const termios before = pty.settings();
     for (const Ending& ending : endings) {
+        // The signal's name is copied at once, and the tests run one at a time.
         SCOPED_TRACE(strsignal(ending.signal));  // NOLINT(concurrency-mt-unsafe)
         EXPECT_EXIT(endBy(terminal, ending.signal, ending.handler), EndedBy{ending.signal}, "");
         EXPECT_TRUE(sameSettings(pty.settings(), before));
@@ -770,6 +776,7 @@ TEST_F(PosixConsoleTest, TheTerminalIsGivenBackHoweverTheProcessEnds) {
             EXPECT_EQ(shown.find('H', left + 6), std::string::npos) << "the cursor moved on";
         }
     }
+    // As where it was set, above.
     unsetenv("RECIPE_BOOK_TEST_TERMINAL");  // NOLINT(concurrency-mt-unsafe)
 }
 
@@ -832,6 +839,7 @@ TEST_F(PosixConsoleTest, ModeChangesMeetStopsAndContinuesSafely) {
     ASSERT_NE(named, nullptr);
     const std::string terminal = named;
     EXPECT_EXIT(changeModeWhileStoppedAndContinued(terminal), ::testing::ExitedWithCode(0), "");
+    // As where it was set, above.
     unsetenv("RECIPE_BOOK_TEST_TERMINAL");  // NOLINT(concurrency-mt-unsafe)
 }
 

@@ -22,6 +22,7 @@
 #include <unistd.h>
 
 #include "platform/posix/codec/terminal_screen.h"
+#include "platform/posix/descriptor.h"
 
 namespace platform::terminal_restore {
 
@@ -95,11 +96,11 @@ void arrangeRestore() {
     }
 }
 
-// The write loop of the way out, in signal handlers too: made of
-// async-signal-safe calls alone, and, unlike descriptor::writeAll, never
-// waiting for room, so that a terminal that takes nothing more cannot hold
-// the process back; it loses the rest.
-void writeAll(int fd, std::string_view bytes) {
+// descriptor::writeAll's copy for restore, which runs in signal handlers:
+// async-signal-safe calls alone, and never a wait for room, so that a
+// terminal that takes nothing more cannot hold the way out back; it loses
+// the rest. Everything else here writes by descriptor::writeAll.
+void writeOnTheWayOut(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
         const ssize_t count = ::write(fd, bytes.data(), bytes.size());
         if (count < 0 && errno == EINTR) continue;
@@ -136,12 +137,13 @@ void sendAltAsEscape() {
     if (!saved.active) return;
     // Marked first, so that a restore from now on puts the choice back.
     saved.altAsEscape = true;
-    writeAll(saved.fd, AltAsEscape);
+    descriptor::writeAll(saved.fd, AltAsEscape);
 }
 
 void forget() {
     const std::lock_guard<std::mutex> guard(changedLock);
-    if (saved.active && saved.altAsEscape.exchange(false)) writeAll(saved.fd, AltAsBefore);
+    if (saved.active && saved.altAsEscape.exchange(false))
+        descriptor::writeAll(saved.fd, AltAsBefore);
     saved.active = false;
 }
 
@@ -180,12 +182,12 @@ void restore() noexcept {
     if (screen >= 0) {
         const std::size_t length = pendingLength;
         if (const char* const bytes = pendingBytes; bytes != nullptr && length != 0) {
-            writeAll(screen, std::string_view(bytes, length));
+            writeOnTheWayOut(screen, std::string_view(bytes, length));
         }
-        writeAll(screen, TerminalScreen::resetSequence);
+        writeOnTheWayOut(screen, TerminalScreen::resetSequence);
     }
     if (saved.active) {
-        if (saved.altAsEscape) writeAll(saved.fd, AltAsBefore);
+        if (saved.altAsEscape) writeOnTheWayOut(saved.fd, AltAsBefore);
         tcsetattr(saved.fd, TCSANOW, &saved.original);
     }
     pthread_sigmask(SIG_SETMASK, &previous, nullptr);
@@ -199,7 +201,7 @@ void reapply() noexcept {
         const std::lock_guard<std::mutex> guard(changedLock);
         if (saved.active) {
             tcsetattr(saved.fd, TCSANOW, &saved.changed);
-            if (saved.altAsEscape) writeAll(saved.fd, AltAsEscape);
+            if (saved.altAsEscape) descriptor::writeAll(saved.fd, AltAsEscape);
         }
     }
     if (screenFd >= 0) screenLost = true;

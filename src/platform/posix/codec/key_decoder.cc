@@ -193,6 +193,13 @@ std::size_t after(std::size_t place, std::size_t at) {
     return place != std::string::npos && place > at ? place - at : std::string::npos;
 }
 
+// Bytes that wait EscapeWait for the start of a sequence: an Esc alone, or
+// two read together (Alt+Esc, or Alt before a sequence). `later` is where
+// the bytes of a later read begin within them, as for decodeEscape.
+bool waitsAsLoneEscape(std::string_view bytes, std::size_t later) {
+    return bytes == "\x1b" || (bytes == "\x1b\x1b" && later != 1);
+}
+
 }  // namespace
 
 void KeyDecoder::feed(std::string_view bytes, Time now) {
@@ -216,8 +223,7 @@ std::optional<KeyDecoder::Time> KeyDecoder::deadline() const {
         if (skipping_) return lastRead_ + SequenceWait;
         return std::nullopt;
     }
-    const bool loneEscape = waiting_.size() == 1 || (waiting_.size() == 2 && waiting_[1] == '\x1b');
-    return lastRead_ + (loneEscape ? EscapeWait : SequenceWait);
+    return lastRead_ + (waitsAsLoneEscape(waiting_, laterRead_) ? EscapeWait : SequenceWait);
 }
 
 std::optional<COORD> KeyDecoder::takeCursorReport() {
@@ -253,8 +259,8 @@ void KeyDecoder::decode(bool expired) {
 // waited alone, if they begin within `bytes`.
 std::size_t KeyDecoder::decodeEscape(std::string_view bytes, std::size_t later, bool expired) {
     const auto pushEscape = [this](DWORD state) { push(VK_ESCAPE, 0x01, ESC, state); };
+    if (!expired && waitsAsLoneEscape(bytes, later)) return 0;
     if (bytes.size() == 1) {
-        if (!expired) return 0;
         pushEscape(0);
         return 1;
     }
@@ -270,7 +276,6 @@ std::size_t KeyDecoder::decodeEscape(std::string_view bytes, std::size_t later, 
     if (introducer) return decodeSequence(bytes, 0, later == 1, expired);
     if (next == '\x1b') {
         // Alt+Esc, or Alt before a sequence (ESC ESC [ A is Alt+Up).
-        if (bytes.size() == 2 && !expired) return 0;
         if (bytes.size() > 2 && (bytes[2] == '[' || bytes[2] == 'O')) {
             const std::size_t used =
                 decodeSequence(bytes.substr(1), LEFT_ALT_PRESSED, later == 2, expired);

@@ -427,6 +427,7 @@ TEST_F(KeyDecoderTest, UnfinishedStartsAreDecidedWhenTheirWaitRunsOut) {
         {"\x1b[[", 300, {}},           //
         {"\x1b\x1b[", 300, {0x1AFF}},  // Alt before Alt+[
         {"\xe2\x95", 300, {0x3F}},     // a character cut short is no character
+        {"\xc3", 300, {0x3F}},         // its first byte alone waits as long
     };
     for (const Start& start : starts) {
         SCOPED_TRACE(describe(start.bytes));
