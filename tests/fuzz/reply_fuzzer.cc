@@ -66,12 +66,14 @@ constexpr std::size_t KeysPerWait = 256;
 using namespace keys;
 
 // The simulated console's size: the buffer, all of it in the window. The
-// window is tall enough that no line of the longest input (5,120 bytes)
-// scrolls its start above the top, where the editor stops the moves towards
-// the start at the first position still shown; that rule is the line
-// editor's own tests' to check, against a model of the screen.
+// window is tall enough that no line of the longest input (5,120 bytes, each
+// of them a Tab of 8 blanks at the most) scrolls its start above the top,
+// where the editor stops the moves towards the start at the first position
+// still shown; that rule is the line editor's own tests' to check, against a
+// model of the screen.
 constexpr int Width = 80;
-constexpr int Height = 66;
+constexpr int LongestInput = 5120;
+constexpr int Height = (2 + 8 * LongestInput) / Width + 2;
 
 // The key a byte of the input types on the console route: the key of its
 // code for Backspace, Tab, Ctrl+Enter, Enter, Esc and the characters 32 to
