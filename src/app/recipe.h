@@ -24,11 +24,6 @@ struct Recipe {
     std::vector<Ingredient> ingredients;
     std::int32_t ingredientCount = 0;
     std::string instructions;
-
-    /// True while every field is as in a new recipe.
-    bool isNew() const {
-        return name.empty() && ingredients.empty() && ingredientCount == 0 && instructions.empty();
-    }
 };
 
 /// The ingredients a recipe of ingredientCount uses: none for a count below

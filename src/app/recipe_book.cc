@@ -16,22 +16,11 @@ std::int32_t askInteger(std::string_view question) {
     return value;
 }
 
-std::string askText(std::string_view question) {
-    std::string text;
-    askText(question, text);
-    return text;
-}
-
-void askText(std::string_view question, std::string& into) {
-    printLine(question);
-    beginReply();
-    readTextReply(into);
-}
-
 namespace {
 
-// askText, the reply packed as the next text of recipe, read straight into
-// its place.
+// Prints the question as a line and reads one text reply, as askInteger
+// does an integer one; the reply goes straight into its place as the next
+// text of recipe.
 void askText(std::string_view question, packed_recipe::Packer& recipe) {
     printLine(question);
     beginReply();

@@ -14,9 +14,6 @@
 std::string decimalText(std::int32_t value);
 
 std::int32_t askInteger(std::string_view question);
-std::string askText(std::string_view question);
-/// askText, into a string whose storage is reused.
-void askText(std::string_view question, std::string& into);
 
 void runEntryPhase(RecipeTable& table);
 void runViewerPhase(const RecipeTable& table);
