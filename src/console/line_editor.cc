@@ -83,8 +83,9 @@ private:
     // view's rows, in which the screen writer scrolls (the window's own rows
     // may have changed since the view was fixed).
     void takeTheSize() {
-        size_ = consoleSize();
-        width_ = size_.width;
+        const ConsoleSize size = consoleSize();
+        width_ = size.width;
+        windowHeight_ = size.height;
         height_ = viewRows().bottom;
     }
 
@@ -235,8 +236,7 @@ private:
     void followTheSize() {
         loadGeometry();
         const ConsoleSize size = consoleSize();
-        if (!ensureGeometry().usable() ||
-            (size.width == size_.width && size.height == size_.height)) {
+        if (!ensureGeometry().usable() || (size.width == width_ && size.height == windowHeight_)) {
             return;
         }
         const Cell marker = advancePosition(cursor_, -pos_ - markerLength());
@@ -322,8 +322,8 @@ private:
     std::string line_;
     int pos_ = 0;
     Cell cursor_{};
-    ConsoleSize size_{};
     int width_ = 0;
+    int windowHeight_ = 0;  // the window's rows when the size was taken
     int height_ = 0;
     bool wasVisible_ = false;
 };
