@@ -65,25 +65,27 @@ bool isOrdinary(int c) {
 constexpr RunRule TextRunBytes{LF, CR, Comma, Quote, 0};
 
 // Where the run of the bytes from at on that rule takes ends, at stop at the
-// latest. Most runs are a few bytes long and taken byte by byte; beyond
-// TakenByteByByte bytes, the C library's scan looks for each byte that ends
-// the run, each search ending at the earliest end found so far.
+// latest. Most runs are a few bytes long and taken byte by byte: where the
+// first TakenByteByByte bytes are all at hand, they are looked at without a
+// count. Beyond them, the C library's scan looks for each byte that ends the
+// run, each search ending at the earliest end found so far.
 constexpr std::ptrdiff_t TakenByteByByte = 16;
 
 const unsigned char* runEnd(const RunRule& rule, const unsigned char* at,
                             const unsigned char* stop) {
-    const unsigned char* near = stop;
-    if (stop - at > TakenByteByByte) near = at + TakenByteByByte;
-    while (at != near && rule.takes[*at]) ++at;
-    if (at != stop && at == near) {
-        for (std::size_t e = 0; e < rule.endCount; ++e) {
-            const void* const found =
-                std::memchr(at, rule.ends[e], static_cast<std::size_t>(stop - at));
-            if (found != nullptr) stop = static_cast<const unsigned char*>(found);
-        }
-        at = stop;
+    if (stop - at <= TakenByteByByte) {
+        while (at != stop && rule.takes[*at]) ++at;
+        return at;
     }
-    return at;
+    for (std::ptrdiff_t i = 0; i != TakenByteByByte; ++i) {
+        if (!rule.takes[at[i]]) return at + i;
+    }
+    at += TakenByteByByte;
+    for (std::size_t e = 0; e < rule.endCount; ++e) {
+        const void* const found = std::memchr(at, rule.ends[e], static_cast<std::size_t>(stop - at));
+        if (found != nullptr) stop = static_cast<const unsigned char*>(found);
+    }
+    return stop;
 }
 
 // The bytes of the current reply as one item reads them: a run of bytes at
