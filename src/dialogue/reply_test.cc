@@ -247,6 +247,59 @@ TEST_F(ReplyTest, LongTextRepliesEndAtTheFirstByteThatEndsThem) {
     }
 }
 
+// A run's first bytes are looked at one by one, the rest searched: each byte
+// that ends a run ends it wherever it stands, among the first bytes, at their
+// edge or beyond, whether the bytes after it are at hand or not.
+TEST_F(ReplyTest, EachByteThatEndsARunEndsItAtEveryPlace) {
+    struct EndCase {
+        ItemKind kind;
+        std::string tail;   // the input after a run of letters or digits
+        std::string after;  // the first item is the run, then this
+        std::string next;   // the item the next question reads
+    };
+    const std::vector<EndCase> cases = {
+        {Text, "\nrest\n", "", "rest"},
+        {Text, "\r\nrest\n", "", "rest"},
+        {Text, ",rest\n", "", "rest"},
+        {Text, "\"rest\n7\n", "\"rest", "7"},
+        {Text, "\0rest\n7\n"s, "", "7"},
+        {Numeric, " \n7\n", "", "7"},
+        {Numeric, "\t\n7\n", "", "7"},
+        {Numeric, ".5\n7\n", ".5", "7"},
+        {Numeric, ",7\n", "", "7"},
+        {Numeric, "\r\n7\n", "", "7"},
+        {Numeric, "\"x\n7\n", "\"x", "7"},
+    };
+    // Numeric runs stay short of their item's limit of 22 with what follows.
+    for (const EndCase& row : cases) {
+        const bool text = row.kind == Text;
+        for (std::size_t length = 1; length <= (text ? 21u : 19u); ++length) {
+            const std::string run = text ? std::string(length, 'a') : digits(length);
+            const std::string input = run + row.tail;
+            for (const std::size_t span : {std::size_t{0}, length, length + 1}) {
+                SCOPED_TRACE("input \"" + shown(input) + "\" in spans of " +
+                             std::to_string(span));
+                feed(input, false);
+                console.spanLimit = span;
+                const std::vector<std::string> expected = {run + row.after, row.next};
+                for (const std::string& item : expected) {
+                    printLine("Question");
+                    EXPECT_TRUE(beginReply());
+                    if (text) {
+                        std::string read = "old";
+                        EXPECT_TRUE(readTextReply(read));
+                        EXPECT_EQ(read, item);
+                    } else {
+                        const Item read = readItem(Numeric);
+                        EXPECT_EQ(std::string(read.text()), item);
+                        EXPECT_EQ(read.fractionSeen, item.find('.') != std::string::npos);
+                    }
+                }
+            }
+        }
+    }
+}
+
 TEST_F(ReplyTest, InputThatArrivesAfterAnEndIsRead) {
     feed("12\n", false);
     auto ask = [] {
