@@ -82,7 +82,8 @@ const unsigned char* runEnd(const RunRule& rule, const unsigned char* at,
     }
     at += TakenByteByByte;
     for (std::size_t e = 0; e < rule.endCount; ++e) {
-        const void* const found = std::memchr(at, rule.ends[e], static_cast<std::size_t>(stop - at));
+        const void* const found =
+            std::memchr(at, rule.ends[e], static_cast<std::size_t>(stop - at));
         if (found != nullptr) stop = static_cast<const unsigned char*>(found);
     }
     return stop;

@@ -258,17 +258,17 @@ TEST_F(ReplyTest, EachByteThatEndsARunEndsItAtEveryPlace) {
         std::string next;   // the item the next question reads
     };
     const std::vector<EndCase> cases = {
-        {Text, "\nrest\n", "", "rest"},
-        {Text, "\r\nrest\n", "", "rest"},
-        {Text, ",rest\n", "", "rest"},
-        {Text, "\"rest\n7\n", "\"rest", "7"},
-        {Text, "\0rest\n7\n"s, "", "7"},
-        {Numeric, " \n7\n", "", "7"},
-        {Numeric, "\t\n7\n", "", "7"},
-        {Numeric, ".5\n7\n", ".5", "7"},
-        {Numeric, ",7\n", "", "7"},
-        {Numeric, "\r\n7\n", "", "7"},
-        {Numeric, "\"x\n7\n", "\"x", "7"},
+        {Text, "\nrest\n", "", "rest"},        // a line end
+        {Text, "\r\nrest\n", "", "rest"},      // a line end of two bytes
+        {Text, ",rest\n", "", "rest"},         // the next item of the line
+        {Text, "\"rest\n7\n", "\"rest", "7"},  // a quote inside a text is kept
+        {Text, "\0rest\n7\n"s, "", "7"},       // byte 0 ends what is kept
+        {Numeric, " \n7\n", "", "7"},          // a blank ends a number
+        {Numeric, "\t\n7\n", "", "7"},         // and so does a tab
+        {Numeric, ".5\n7\n", ".5", "7"},       // a fraction goes on
+        {Numeric, ",7\n", "", "7"},            // the next item of the line
+        {Numeric, "\r\n7\n", "", "7"},         // a line end of two bytes
+        {Numeric, "\"x\n7\n", "\"x", "7"},     // a quote inside a number is kept
     };
     // Numeric runs stay short of their item's limit of 22 with what follows.
     for (const EndCase& row : cases) {
@@ -277,8 +277,7 @@ TEST_F(ReplyTest, EachByteThatEndsARunEndsItAtEveryPlace) {
             const std::string run = text ? std::string(length, 'a') : digits(length);
             const std::string input = run + row.tail;
             for (const std::size_t span : {std::size_t{0}, length, length + 1}) {
-                SCOPED_TRACE("input \"" + shown(input) + "\" in spans of " +
-                             std::to_string(span));
+                SCOPED_TRACE("input \"" + shown(input) + "\" in spans of " + std::to_string(span));
                 feed(input, false);
                 console.spanLimit = span;
                 const std::vector<std::string> expected = {run + row.after, row.next};
