@@ -58,9 +58,12 @@ bool beginConsoleReply();
 /// console.
 inline bool beginReply() {
     if (!isConsoleInput()) {
-        replyContext.source = ReplyContext::Source::InputStream;
-        replyContext.line.clear();
-        replyContext.position = 0;
+        // The reply line of an earlier console reply is left behind once.
+        if (replyContext.source != ReplyContext::Source::InputStream) {
+            replyContext.source = ReplyContext::Source::InputStream;
+            replyContext.line.clear();
+            replyContext.position = 0;
+        }
         return true;
     }
     return beginConsoleReply();
