@@ -66,9 +66,10 @@ constexpr RunRule TextRunBytes{LF, CR, Comma, Quote, 0};
 
 // Where the run of the bytes from at on that rule takes ends, at stop at the
 // latest. Most runs are a few bytes long and taken byte by byte: where the
-// first TakenByteByByte bytes are all at hand, they are looked at without a
-// count. Beyond them, the C library's scan looks for each byte that ends the
-// run, each search ending at the earliest end found so far.
+// first TakenByteByByte bytes are all at hand, each is looked up with no test
+// for the end of the bytes between them. Beyond them, the C library's scan
+// looks for each byte that ends the run, each search ending at the earliest
+// end found so far.
 constexpr std::ptrdiff_t TakenByteByByte = 16;
 
 const unsigned char* runEnd(const RunRule& rule, const unsigned char* at,

@@ -58,7 +58,8 @@ bool beginConsoleReply();
 /// console.
 inline bool beginReply() {
     if (!isConsoleInput()) {
-        // The reply line of an earlier console reply is left behind once.
+        // Nothing reads the reply line on the input stream: it is let go
+        // once, where the reply before came from the console.
         if (replyContext.source != ReplyContext::Source::InputStream) {
             replyContext.source = ReplyContext::Source::InputStream;
             replyContext.line.clear();
