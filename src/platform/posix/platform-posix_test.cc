@@ -373,9 +373,16 @@ TEST_F(PosixConsoleTest, ANarrowerTerminalLeavesTheCursorPastItsEdge) {
     ASSERT_TRUE(posix->GetConsoleScreenBufferInfo(out, &info));
     EXPECT_EQ(info.dwCursorPosition.X, 30);
     EXPECT_EQ(info.dwCursorPosition.Y, 2);
-    // The terminal's own cursor stays inside it.
+    // The terminal's own cursor stays inside it: the rows the program's
+    // cursor stood on are drawn again from their first column, and the
+    // cursor ends in the last one.
     posix->Sleep(0);
-    for (const std::string& at : placements(pty.shown())) EXPECT_EQ(at, "3;20");
+    const std::vector<std::string> shown = placements(pty.shown());
+    for (const std::string& at : shown) {
+        EXPECT_LE(std::stoi(at.substr(at.find(';') + 1)), 20) << at;
+    }
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.back(), "3;20");
 }
 
 // Where the cursor starts, and whether the terminal was asked, as a program

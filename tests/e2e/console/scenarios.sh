@@ -392,6 +392,29 @@ scenario_repainted_after_resize() {
     console_expect_blank
 }
 
+# A card shown in a pane that has not scrolled yet, its empty lines ones the program's cursor
+# passed, and the pane made narrower: the terminal's reflowed copy of the longer lines lands on
+# those empty lines too, and the program draws them blank again with the rest of its rows.
+scenario_card_repainted_after_resize() {
+    local instructions="Boil the water and then add the vegetables slowly"
+    console_start 80 25 keyboard
+    console_answer "$q_recipes" 1
+    console_answer "$q_name" Soup
+    console_answer "$q_count" 0
+    console_answer "$q_instructions" "$instructions"
+    console_answer "$q_view" 1
+    local rule
+    rule=$(printf '%064d' 0 | tr 0 -)
+    console_wait_bottom "$rule" "" Soup "" "" "$instructions" "" "$rule" "$q_view" "?"
+    console_resize 20 25
+    console_wait_bottom "${rule:0:20}" "" Soup "" "" "${instructions:0:20}" "" "${rule:0:20}" \
+        "${q_view:0:20}" "?"
+    console_answer "${q_view:0:20}" 0
+    console_wait_bottom "${closing:0:20}" "${closing:20}"
+    console_keys x
+    console_expect_status 0
+}
+
 # typed_with_refusing_poll SHIM: the program's poll() is a stand-in (the preloaded library SHIM)
 # that answers POLLNVAL for every terminal, as systems without devices in poll() do. The program
 # does not wait on its terminal with it: a short dialogue typed key by key runs to its end.

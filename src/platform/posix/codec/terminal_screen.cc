@@ -49,7 +49,7 @@ TerminalScreen::TerminalScreen(int columns, int rows, bool utf8)
       columns_(std::clamp(columns, 1, width_)),
       utf8_(utf8),
       cells_(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_), blankCell()),
-      drawn_(static_cast<std::size_t>(height_), false) {}
+      rowUse_(static_cast<std::size_t>(height_), RowUse::Untouched) {}
 
 void TerminalScreen::resize(int columns, int rows, std::string& out) {
     const int width = bounded(columns, MaxColumns);
@@ -67,7 +67,7 @@ void TerminalScreen::resize(int columns, int rows, std::string& out) {
         }
     }
     cells_ = std::move(cells);
-    drawn_.resize(static_cast<std::size_t>(height), false);
+    rowUse_.resize(static_cast<std::size_t>(height), RowUse::Untouched);
     width_ = width;
     height_ = height;
     rows_ = shownRows;
@@ -85,7 +85,8 @@ void TerminalScreen::repaint(std::string& out) {
     shownCursor_ = Unknown;
     shownVisible_ = -1;
     for (int y = top_; y < top_ + rows_; ++y) {
-        if (drawn_[static_cast<std::size_t>(y)]) paintRow(y, 0, width_ - 1, out);
+        if (rowUse_[static_cast<std::size_t>(y)] != RowUse::Untouched)
+            showRow(y, 0, width_ - 1, out);
     }
 }
 
@@ -107,7 +108,7 @@ void TerminalScreen::settle(std::string& out) {
 
 void TerminalScreen::leave(std::string& out) {
     for (int y = top_ + rows_ - 1; y >= top_; --y) {
-        if (drawn_[static_cast<std::size_t>(y)]) {
+        if (rowUse_[static_cast<std::size_t>(y)] == RowUse::Drawn) {
             moveTo(0, y, out);
             out += "\r\n";
             shownCursor_ = Unknown;
@@ -119,6 +120,8 @@ void TerminalScreen::leave(std::string& out) {
 bool TerminalScreen::setCursor(COORD position) {
     if (!buffer().inside(position)) return false;
     cursor_ = position;
+    RowUse& use = rowUse_[static_cast<std::size_t>(position.Y)];
+    if (use == RowUse::Untouched) use = RowUse::Visited;
     return true;
 }
 
@@ -159,12 +162,12 @@ bool TerminalScreen::scrollRowsUp(const CellRect& from, int rows, const CHAR_INF
     const int shownTop = std::max(top, top_);
     if (!shown(from.bottom) || shownTop > from.bottom) return false;
 
-    // The rows keep whether the program drew them; the rows left behind
-    // are the program's blanks.
+    // The rows keep how the program used them; the rows left behind are
+    // the program's blanks.
     for (int y = top; y <= from.bottom; ++y) {
         const int source = y + rows;
-        drawn_[static_cast<std::size_t>(y)] =
-            source > from.bottom || drawn_[static_cast<std::size_t>(source)];
+        rowUse_[static_cast<std::size_t>(y)] =
+            source > from.bottom ? RowUse::Drawn : rowUse_[static_cast<std::size_t>(source)];
     }
     const bool region = shownTop != top_ || from.bottom - top_ != terminalRows_ - 1;
     if (region) {
@@ -219,7 +222,13 @@ void TerminalScreen::paintRun(COORD first, DWORD count, std::string& out) {
 }
 
 void TerminalScreen::paintRow(int y, int left, int right, std::string& out) {
-    drawn_[static_cast<std::size_t>(y)] = true;
+    rowUse_[static_cast<std::size_t>(y)] = RowUse::Drawn;
+    showRow(y, left, right, out);
+}
+
+// The row's cells from left to right as the terminal shows them, however the
+// program used the row.
+void TerminalScreen::showRow(int y, int left, int right, std::string& out) {
     right = std::min(right, columns_ - 1);
     if (!shown(y) || left > right) return;
     moveTo(left, y, out);

@@ -62,9 +62,10 @@ public:
     /// again.
     void resize(int columns, int rows, std::string& out);
 
-    /// Draws again every row the program drew that the terminal shows, for a
-    /// terminal whose screen something else has changed. Rows the program
-    /// never drew are left as the terminal has them.
+    /// Draws again every row of the program's that the terminal shows, those
+    /// it drew and the blank ones its cursor stood on, for a terminal whose
+    /// screen something else has changed. Rows the program never used are
+    /// left as the terminal has them.
     void repaint(std::string& out);
 
     /// Leaves the terminal's cursor on the console cursor with its
@@ -126,6 +127,7 @@ private:
     void paint(const CellRect& r, std::string& out);
     void paintRun(COORD first, DWORD count, std::string& out);
     void paintRow(int y, int left, int right, std::string& out);
+    void showRow(int y, int left, int right, std::string& out);
     void attribute(WORD value, std::string& out);
     void moveTo(int x, int y, std::string& out);
 
@@ -137,7 +139,11 @@ private:
     int top_ = 0;
     bool utf8_;
     std::vector<CHAR_INFO> cells_;
-    std::vector<bool> drawn_;  // for each row, whether the program drew on it
+    // How the program has used a row of the buffer: not at all (the terminal
+    // shows there what the shell left), as a row its cursor stood on (one of
+    // its blank lines), or drawn on.
+    enum class RowUse : unsigned char { Untouched, Visited, Drawn };
+    std::vector<RowUse> rowUse_;
     COORD cursor_{0, 0};
     bool visible_ = true;
     COORD shownCursor_ = Unknown;  // the terminal's cursor, as a cell of the buffer

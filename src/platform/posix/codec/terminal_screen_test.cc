@@ -356,6 +356,37 @@ TEST(TerminalScreenOneColumnTest, TheTerminalShowsTheFirstColumnsGlyphs) {
     EXPECT_EQ(terminal.row(3), U"");
 }
 
+TEST_F(TerminalScreenTest, ARepaintDrawsTheProgramsEmptyLinesBlankAndLeavesUnusedRows) {
+    // The program drew rows 1 and 3; row 2 is an empty line its cursor
+    // passed, row 0 the shell's, row 5 below its cursor one it never used.
+    writeRow(0, 1, "Pancakes");
+    screen.setCursor(COORD{0, 2});
+    writeRow(0, 3, "Mix.");
+    screen.setCursor(COORD{0, 4});
+    // Something else filled the terminal's screen, as its own reflow of the
+    // rows does when it changes its width.
+    TerminalModel reflowed(Width, Height);
+    reflowed.take("shell\r\nreflowed\r\nreflowed\r\nreflowed\r\nreflowed\r\nreflowed");
+    out.clear();
+    screen.repaint(out);
+    screen.settle(out);
+    reflowed.take(out);
+    EXPECT_EQ(reflowed.row(0), U"shell");
+    EXPECT_EQ(reflowed.row(1), U"Pancakes");
+    EXPECT_EQ(reflowed.row(2), U"");
+    EXPECT_EQ(reflowed.row(3), U"Mix.");
+    EXPECT_EQ(reflowed.row(4), U"");
+    EXPECT_EQ(reflowed.row(5), U"reflowed");
+
+    // An empty line is no row drawn on: leaving puts the cursor below the
+    // last one that is.
+    out.clear();
+    screen.leave(out);
+    reflowed.take(out);
+    EXPECT_EQ(reflowed.x(), 0);
+    EXPECT_EQ(reflowed.y(), 4);
+}
+
 TEST_F(TerminalScreenTest, ARepaintLeavesTheRowsTheProgramNeverDrew) {
     // The shell's lines above where the program starts.
     model.take("$ recipe-book");
