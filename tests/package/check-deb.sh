@@ -55,19 +55,30 @@ for program in "$work/deb/usr/bin/recipe-book" "$work"/tgz/*/bin/recipe-book; do
     cmp "$work/example_run.out" "$cases/example_run.out" || fail "$program: dialogue differs"
 done
 
+# What a fresh machine may lack is checked where it is found and named at the end: the test
+# then reports itself skipped, with every other check passed.
+missing=()
 man_page=$work/deb/usr/share/man/man1/recipe-book.1.gz
 [ -f "$man_page" ] || fail "no manual page in the package"
-MANWIDTH=80 man --warnings -l "$man_page" > "$work/man.txt" 2> "$work/man.err"
-[ ! -s "$work/man.err" ] || { cat "$work/man.err"; fail "the manual page renders with warnings"; }
-grep -q "EXIT STATUS" "$work/man.txt" || fail "the manual page has no exit status"
+if command -v man > /dev/null; then
+    MANWIDTH=80 man --warnings -l "$man_page" > "$work/man.txt" 2> "$work/man.err"
+    [ ! -s "$work/man.err" ] || { cat "$work/man.err"; fail "the manual page renders with warnings"; }
+    grep -q "EXIT STATUS" "$work/man.txt" || fail "the manual page has no exit status"
+else
+    missing+=("man (package man-db)")
+fi
 for doc in copyright changelog.gz README.md LICENSE; do
     [ -f "$work/deb/usr/share/doc/recipe-book/$doc" ] || fail "no $doc in the package"
 done
 
-if ! command -v lintian > /dev/null; then
-    echo "skipped: lintian not found (package lintian); every other check passed"
+if command -v lintian > /dev/null; then
+    lintian --fail-on error --info "$deb" 2>&1 | grep -v 'root privileges' || true
+    lintian --fail-on error "$deb" > /dev/null 2>&1 || fail "lintian reports errors"
+else
+    missing+=("lintian (package lintian)")
+fi
+if [ "${#missing[@]}" -gt 0 ]; then
+    echo "skipped: not found: ${missing[*]}; every other check passed"
     exit 77
 fi
-lintian --fail-on error --info "$deb" 2>&1 | grep -v 'root privileges' || true
-lintian --fail-on error "$deb" > /dev/null 2>&1 || fail "lintian reports errors"
 echo "the .deb and the .tar.gz pass"

@@ -498,10 +498,15 @@ TEST_F(KeyDecoderTerminfoTest, EveryKeyOfTheCommonTerminalsIsTheWindowsKey) {
                                                   : describe({recordOf(expected.keys[0])}));
         ++(ok ? counts.right : records.empty() ? counts.none : counts.wrong);
     };
+    // A fresh machine has the entries of the package ncurses-base only: the terminals it lacks
+    // are named at the end, and the test reports itself skipped once it has checked the rest.
+    std::string missing;
     for (const std::string& type : terminalTypes) {
         const auto caps = keyCapabilities(type);
-        ASSERT_TRUE(caps) << "infocmp gives no entry for " << type
-                          << " (the packages ncurses-bin and ncurses-term hold them)";
+        if (!caps) {
+            missing += (missing.empty() ? "" : ", ") + type;
+            continue;
+        }
         ASSERT_FALSE(caps->empty()) << type << " has no key capabilities";
         for (const Capability& cap : *caps) {
             SCOPED_TRACE(type + " " + cap.name);
@@ -523,6 +528,10 @@ TEST_F(KeyDecoderTerminfoTest, EveryKeyOfTheCommonTerminalsIsTheWindowsKey) {
         std::cout << what << ": " << c.right << " right (" << c.excepted
                   << " of them listed exceptions), " << c.wrong << " wrong, " << c.none
                   << " decoded to nothing\n";
+    }
+    if (!missing.empty()) {
+        GTEST_SKIP() << "infocmp gives no entry for " << missing
+                     << " (the packages ncurses-bin and ncurses-term hold them)";
     }
 }
 
