@@ -101,10 +101,12 @@ TEST(OutputBuffer, AFailedWriteDropsTheRestAndTheNextStartsAfresh) {
 
 TEST(OutputBuffer, AWriteThatTakesNothingCountsAsFailed) {
     Stream stream;
+    // A buffer that retried would write for ever: the sink fails from its
+    // second call on, so that the retry shows as a count rather than a hang.
     OutputBuffer out([&stream](const char*, std::size_t, std::size_t* written) {
         ++stream.writes;
         *written = 0;
-        return true;
+        return stream.writes == 1;
     });
     out.write("abc", 3);
     out.flush();

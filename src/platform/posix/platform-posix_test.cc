@@ -660,6 +660,20 @@ TEST(PosixStreams, GatheredOutputIsOutBeforeEveryWait) {
     for (const int fd : {input[0], input[1], output[0], output[1]}) close(fd);
 }
 
+// A signal a test raises acts whatever the process was started with: a
+// shell that starts the tests in the background ignores SIGINT and SIGQUIT,
+// and the layer rightly keeps an ignore it inherits.
+void takeDefaultAction(int signal) {
+    struct sigaction action {};
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    sigaction(signal, &action, nullptr);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, signal);
+    pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+}
+
 std::atomic<int> handlerCalls{0};
 std::atomic<DWORD> handledType{99};
 std::atomic<bool> onMainThread{true};
@@ -672,19 +686,29 @@ BOOL recordingHandler(DWORD type) {
     return 1;
 }
 
+// In a process of its own, so that the layer starts with SIGINT at its
+// default action, however the tests were started; the status tells what the
+// handler saw.
 TEST_F(PosixConsoleTest, CtrlCReachesTheHandlerOnTheLayersOwnThread) {
-    const auto posix = overTerminal();
-    mainThread = std::this_thread::get_id();
-    ASSERT_TRUE(posix->SetConsoleCtrlHandler(recordingHandler, 1));
-    raise(SIGINT);
-    for (int i = 0; i < 5000 && handlerCalls == 0; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    EXPECT_EQ(handlerCalls, 1);
-    EXPECT_EQ(handledType, CTRL_C_EVENT);
-    EXPECT_FALSE(onMainThread);
-    EXPECT_TRUE(posix->SetConsoleCtrlHandler(recordingHandler, 0));
-    EXPECT_FALSE(posix->SetConsoleCtrlHandler(recordingHandler, 0));
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            takeDefaultAction(SIGINT);
+            const auto posix = overTerminal();
+            mainThread = std::this_thread::get_id();
+            if (!posix->SetConsoleCtrlHandler(recordingHandler, 1)) std::_Exit(1);
+            raise(SIGINT);
+            for (int i = 0; i < 5000 && handlerCalls == 0; ++i) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            if (handlerCalls != 1) std::_Exit(2);
+            if (handledType != CTRL_C_EVENT) std::_Exit(3);
+            if (onMainThread) std::_Exit(4);
+            if (!posix->SetConsoleCtrlHandler(recordingHandler, 0)) std::_Exit(5);
+            if (posix->SetConsoleCtrlHandler(recordingHandler, 0)) std::_Exit(6);
+            std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 BOOL refusingHandler(DWORD /*type*/) {
@@ -693,8 +717,12 @@ BOOL refusingHandler(DWORD /*type*/) {
 
 // In a process of its own: the terminal by its name as standard input and
 // output, in key mode with the cursor hidden and a cell drawn on its third
-// row, then the signal.
+// row, then the signal. A process the signal does not end is ended by the
+// alarm, which the test's check of the ending then reports.
 [[noreturn]] void endBy(const std::string& terminal, int signal, PHANDLER_ROUTINE handler) {
+    takeDefaultAction(signal);
+    takeDefaultAction(SIGALRM);
+    alarm(10);
     const int input = open(terminal.c_str(), O_RDWR | O_NOCTTY);
     const int output = open(terminal.c_str(), O_RDWR | O_NOCTTY);
     const auto posix = createPosixPlatform(input, output);

@@ -95,6 +95,8 @@ console_start() {
         # the server started, so the server does not hold it and the program sees the end of
         # the input when the test closes it.
         exec {console_input_fd}<>"$console_work/input"
+        console_wait_for "the pane's runner to open its piped input" \
+            test -e "$console_work/status.input-open"
     fi
 }
 

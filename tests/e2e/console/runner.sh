@@ -5,8 +5,9 @@
 #   runner.sh STATUS_FILE ERROR_LOG INPUT PROGRAM [ARG...]
 #
 # INPUT "keyboard" leaves standard input on the pane; anything else is a file or pipe to read.
-# Beside STATUS_FILE go the program's process id (.pid) and the pane terminal's settings before
-# and after the program (.terminal-before, .terminal-after, as stty -g prints them).
+# Beside STATUS_FILE go the program's process id (.pid), the pane terminal's settings before
+# and after the program (.terminal-before, .terminal-after, as stty -g prints them), and a mark
+# that INPUT is open (.input-open).
 set -u
 
 status_file=$1 error_log=$2 input=$3
@@ -20,6 +21,9 @@ terminal=$(tty)
 stty -g >"$status_file.terminal-before"
 if [ "$input" != keyboard ]; then
     exec <"$input"
+    # A pipe the test feeds loses whatever is written into it before its reader has it open:
+    # the test waits for this mark before it writes.
+    : >"$status_file.input-open"
 fi
 (
     printf '%s\n' "$BASHPID" >"$status_file.pid"
