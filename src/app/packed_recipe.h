@@ -1,8 +1,9 @@
-// The packed form of a recipe, as the recipe table keeps it: how a recipe is
-// packed, field by field, and how its fields are read back. The table's
-// readFields reads them where it is called, so that a card is printed from
-// them without a call per field; the dialogue packs each reply the moment it
-// is read, a text reply read straight into its place.
+// The packed form of a recipe, the recipe table's own: how a recipe is
+// packed, field by field, and how its fields are read back. Only the table
+// includes it: its readFields reads the fields where it is called, so that a
+// card is printed from them without a call per field, and its entry writer
+// packs each field the moment the dialogue has it, a text straight into its
+// place.
 //
 // A packed recipe: the name, a head number, the ingredients and the
 // instructions, the order in which the dialogue asks for them. An ingredient
@@ -26,6 +27,7 @@
 #include <utility>
 
 #include "app/recipe.h"
+#include "dialogue/number.h"
 
 namespace packed_recipe {
 
@@ -63,9 +65,11 @@ struct Reader {
     }
 };
 
+/// The head of a packed recipe: the ingredient count as it was given, and how
+/// many ingredients are packed behind it.
 struct Head {
     std::int32_t ingredientCount;
-    std::size_t ingredients;
+    std::size_t packedIngredients;
 };
 
 inline Head readHead(Reader& in) {
@@ -76,14 +80,11 @@ inline Head readHead(Reader& in) {
 }
 
 /// The amount and the units of an ingredient, read back from the front of
-/// its card line.
+/// its card line. The amount is the decimal text DecimalText wrote, at most
+/// 11 characters, which the program's one conversion of a numeric reply
+/// reads back exactly.
 inline std::int32_t frontAmount(std::string_view front) {
-    const bool negative = front[0] == '-';
-    std::uint32_t magnitude = 0;
-    for (std::size_t i = negative ? 1 : 0; front[i] != ' '; ++i) {
-        magnitude = magnitude * 10 + static_cast<std::uint32_t>(front[i] - '0');
-    }
-    return static_cast<std::int32_t>(negative ? 0u - magnitude : magnitude);
+    return itemToInteger(front.substr(0, front.find(' ')), false);
 }
 inline std::string_view frontUnits(std::string_view front) {
     const std::size_t start = front.find(' ') + 1;
@@ -102,7 +103,7 @@ template <typename Fields>
 Head unpackFields(Reader& in, Fields& fields) {
     fields.name(in.text());
     const Head head = readHead(in);
-    for (std::size_t j = 0; j < head.ingredients; ++j) {
+    for (std::size_t j = 0; j < head.packedIngredients; ++j) {
         const std::string_view name = in.text();
         const std::string_view front = in.text();
         if constexpr (TakesIngredientLines<Fields>) {

@@ -1,5 +1,8 @@
 #include "app/recipe_book.h"
 
+#include <cstddef>
+#include <span>
+
 #include "dialogue/console_device.h"
 #include "dialogue/number.h"
 #include "dialogue/reply.h"
@@ -18,37 +21,37 @@ std::int32_t askInteger(std::string_view question) {
 
 namespace {
 
-// Prints the question as a line and reads one text reply, as askInteger
-// does an integer one; the reply goes straight into its place as the next
-// text of recipe.
-void askText(std::string_view question, packed_recipe::Packer& recipe) {
+using EntryWriter = RecipeTable::EntryWriter;
+
+// Prints the question as a line and reads one text reply into room, as
+// askInteger does an integer one; gives the reply's length.
+std::size_t askText(std::string_view question, std::span<char, TextItemLimit> room) {
     printLine(question);
     beginReply();
-    recipe.textWritten(readTextReply(recipe.textRoom<TextItemLimit>()));
+    return readTextReply(room);
 }
 
-// Asks for every field of a recipe in turn, each reply packed into recipe
+// Asks for every field of a recipe in turn, each reply written into entry
 // the moment it is read.
-void askRecipe(packed_recipe::Packer& recipe) {
-    askText("Recipe name?", recipe);
+void askRecipe(EntryWriter& entry) {
+    entry.name(askText("Recipe name?", entry.textRoom<TextItemLimit>()));
     std::int32_t count = askInteger("How many ingredients in the ingredients list?");
     if (count > MaxIngredients) {
         printLine("Sorry, no more than 30 ingredients are allowed.");
         count = MaxIngredients;
     }
-    recipe.head(count, usedIngredients(count));
+    entry.ingredientCount(count);
     for (std::int32_t j = 1; j <= count; ++j) {
         printLine({"Ingredient #", DecimalText(j).text()});
-        askText("What is the ingredient?", recipe);
-        const std::int32_t amount =
-            askInteger("How much of the ingredient?  Do not include the units indicator.");
-        // The units go into the front of the ingredient's card line, behind
-        // the amount.
-        printLine("What measurement units is this ingredient measured in?");
-        beginReply();
-        recipe.frontWritten(readTextReply(recipe.frontRoom<TextItemLimit>(amount)));
+        entry.ingredientName(askText("What is the ingredient?", entry.textRoom<TextItemLimit>()));
+        entry.amount(
+            askInteger("How much of the ingredient?  Do not include the units indicator."));
+        entry.units(askText("What measurement units is this ingredient measured in?",
+                            entry.unitsRoom<TextItemLimit>()));
     }
-    askText("Now enter preparation instructions.  Do not press Enter until you're done.", recipe);
+    entry.instructions(
+        askText("Now enter preparation instructions.  Do not press Enter until you're done.",
+                entry.textRoom<TextItemLimit>()));
 }
 
 }  // namespace
@@ -56,14 +59,14 @@ void askRecipe(packed_recipe::Packer& recipe) {
 void runEntryPhase(RecipeTable& table) {
     const std::int32_t count = askInteger("How many recipes do you wish to input?");
     table.recreate(count);
-    packed_recipe::Packer recipe;
+    EntryWriter entry(table);
     // Counted in 64 bits: the bound may be the largest 32-bit number.
     for (std::int64_t i = 1; i <= count; ++i) {
         const auto id = static_cast<std::int32_t>(i);
         printLine({"Recipe #", DecimalText(id).text()});
-        recipe.clear();
-        askRecipe(recipe);
-        table.store(id, recipe.bytes());
+        entry.begin(id);
+        askRecipe(entry);
+        entry.commit();
     }
 }
 
@@ -110,12 +113,9 @@ void runViewerPhase(const RecipeTable& table) {
 }
 
 void printRecipeCard(const Recipe& recipe) {
-    // Printed as the table prints a stored recipe: from its packed fields.
-    packed_recipe::Packer packed;
-    packed_recipe::pack(packed, recipe);
-    packed_recipe::Reader in{packed.bytes().data()};
+    // Printed as the table prints a stored recipe.
     CardPrinter card;
-    packed_recipe::unpackFields(in, card);
+    RecipeTable::readFields(recipe, card);
 }
 
 void runRecipeBook() {

@@ -7,6 +7,7 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -64,10 +65,20 @@ public:
         packed_recipe::Reader in{find(id)};
         packed_recipe::unpackFields(in, fields);
     }
+    /// Hands the fields of recipe to fields as a stored entry's are handed,
+    /// without storing it.
+    template <RecipeFields Fields>
+    static void readFields(const Recipe& recipe, Fields& fields) {
+        packed_recipe::Packer packed;
+        packed_recipe::pack(packed, recipe);
+        packed_recipe::Reader in{packed.bytes().data()};
+        packed_recipe::unpackFields(in, fields);
+    }
     /// Makes recipe the entry id, 0 to upperBound.
     void store(std::int32_t id, const Recipe& recipe);
-    /// store, of a recipe packed by a packed_recipe::Packer.
-    void store(std::int32_t id, std::string_view packed);
+
+    /// Writes entries field by field, as the dialogue has them (below).
+    class EntryWriter;
 
     static constexpr std::size_t GroupSize = 16;
     static constexpr std::size_t GroupBytes = 128;
@@ -105,6 +116,8 @@ private:
     };
     using Middle = std::array<std::unique_ptr<Leaf>, 1024>;
 
+    /// Makes the packed recipe the entry id, 0 to upperBound.
+    void store(std::int32_t id, std::string_view packed);
     /// The packed entry id, stored over or in the run; a packed new recipe
     /// when it has no storage.
     const char* find(std::int32_t id) const;
@@ -122,4 +135,48 @@ private:
     /// makes one.
     std::map<std::int32_t, std::vector<char>> storedOver_;
     packed_recipe::Packer packing_;  // a recipe given as fields, being packed
+};
+
+/// Writes entries of a table one at a time, each field the moment it is had,
+/// in the order the dialogue asks for them: begin, the name, the ingredient
+/// count, for each ingredient the count uses its name, amount and units, the
+/// instructions, then commit, which makes it the entry. A text is written in
+/// place: its room is asked for first, of up to Most bytes, and the field's
+/// call then keeps the length written there. Nothing is allocated for a
+/// field; the writer's storage is kept from one entry to the next.
+class RecipeTable::EntryWriter {
+public:
+    explicit EntryWriter(RecipeTable& table) : table_(table) {}
+
+    /// Begins entry id, empty.
+    void begin(std::int32_t id) {
+        id_ = id;
+        packing_.clear();
+    }
+    /// Room for the next text: the name, an ingredient's name or the
+    /// instructions.
+    template <std::size_t Most>
+    std::span<char, Most> textRoom() {
+        return packing_.textRoom<Most>();
+    }
+    void name(std::size_t length) { packing_.textWritten(length); }
+    /// The count as it was given; the ingredients it uses follow.
+    void ingredientCount(std::int32_t count) { packing_.head(count, usedIngredients(count)); }
+    void ingredientName(std::size_t length) { packing_.textWritten(length); }
+    void amount(std::int32_t amount) { amount_ = amount; }
+    /// Room for the units of the ingredient whose amount came last.
+    template <std::size_t Most>
+    std::span<char, Most> unitsRoom() {
+        return packing_.frontRoom<Most>(amount_);
+    }
+    void units(std::size_t length) { packing_.frontWritten(length); }
+    void instructions(std::size_t length) { packing_.textWritten(length); }
+    /// Makes what was written the entry begun.
+    void commit() { table_.store(id_, packing_.bytes()); }
+
+private:
+    RecipeTable& table_;
+    packed_recipe::Packer packing_;
+    std::int32_t id_ = 0;
+    std::int32_t amount_ = 0;
 };

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <iterator>
 #include <limits>
 #include <map>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -76,6 +78,30 @@ protected:
 
     void store(std::int32_t id, const Recipe& recipe) {
         table.store(id, recipe);
+        noteStored(id, recipe);
+    }
+
+    // recipe written into entry id through the table's entry writer, field
+    // by field as the dialogue writes them, each text copied into its room.
+    void write(RecipeTable::EntryWriter& entry, std::int32_t id, const Recipe& recipe) {
+        const auto copied = [](const std::string& text, std::span<char, 4096> room) {
+            return static_cast<std::size_t>(std::copy(text.begin(), text.end(), room.begin()) -
+                                            room.begin());
+        };
+        entry.begin(id);
+        entry.name(copied(recipe.name, entry.textRoom<4096>()));
+        entry.ingredientCount(recipe.ingredientCount);
+        for (const Ingredient& ingredient : recipe.ingredients) {
+            entry.ingredientName(copied(ingredient.name, entry.textRoom<4096>()));
+            entry.amount(ingredient.amount);
+            entry.units(copied(ingredient.units, entry.unitsRoom<4096>()));
+        }
+        entry.instructions(copied(recipe.instructions, entry.textRoom<4096>()));
+        entry.commit();
+        noteStored(id, recipe);
+    }
+
+    void noteStored(std::int32_t id, const Recipe& recipe) {
         if (id >= 0 && id <= bound) stored[id] = recipe;
         everStored.insert(id);
     }
@@ -214,6 +240,32 @@ TEST_F(RecipeTableTest, CountsAndIngredientsComeBackAsStoredWhenTheyDisagree) {
             store(id++, recipe);
         }
     }
+    expectEveryEntryAsStored();
+}
+
+TEST_F(RecipeTableTest, EntriesWrittenFieldByFieldReadAsTheRecipesTheyWere) {
+    // One writer for every entry, its storage kept from one to the next: a
+    // short entry after the largest leaves nothing of it behind. Texts of
+    // 127 and 128 bytes take one and two bytes of length, units and amounts
+    // as long as they come.
+    std::vector<Recipe> recipes = {medium(1), largest(2), tiny(3), Recipe{}, medium(-5)};
+    Recipe edges = tiny(6);
+    edges.name.assign(127, 'n');
+    edges.ingredientCount = 3;
+    edges.ingredients = {Ingredient{std::string(128, 'i'), Smallest, std::string(127, 'u')},
+                         Ingredient{"", Largest, std::string(128, 'v')}, Ingredient{"", 0, ""}};
+    edges.instructions.assign(128, 'x');
+    recipes.push_back(edges);
+    Recipe none = tiny(7);
+    none.ingredientCount = -3;  // kept as it was given, with no ingredient
+    recipes.push_back(none);
+    recreate(100);
+    RecipeTable::EntryWriter entry(table);
+    std::int32_t id = 1;
+    for (const Recipe& recipe : recipes) write(entry, id++, recipe);
+    // Over an earlier entry, and beyond the bound, where nothing is kept.
+    write(entry, 2, medium(22));
+    write(entry, 101, tiny(101));
     expectEveryEntryAsStored();
 }
 

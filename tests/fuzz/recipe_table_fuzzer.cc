@@ -7,7 +7,9 @@
 //   store     a number near the last one stored, a small one or any, and a
 //             recipe: texts from the input or 4096 characters long, any
 //             ingredient count, and as many ingredients as the count uses or
-//             any number up to 31;
+//             any number up to 31; stored whole or, where its ingredients
+//             are those its count uses, field by field through the table's
+//             entry writer;
 //   run       up to 64 recipes of one pattern stored at rising numbers, in
 //             steps of 0 to 3, so that groups fill and blocks end;
 //   read      one number.
@@ -25,6 +27,7 @@
 #include <cstring>
 #include <map>
 #include <set>
+#include <span>
 #include <string>
 #include <utility>
 
@@ -104,7 +107,7 @@ public:
         }
     }
 
-    void store(std::int32_t id, const Recipe& recipe) {
+    void store(std::int32_t id, const Recipe& recipe, bool byFields) {
         // The stores of one input keep within a budget of texts, which
         // bounds its memory and its time: past it, stores are left out.
         std::size_t bytes = recipe.name.size() + recipe.instructions.size();
@@ -113,10 +116,33 @@ public:
         }
         if (bytes > TextBudget - stored_) return;
         stored_ += bytes;
-        table_.store(id, recipe);
+        if (byFields && recipe.ingredients.size() == usedIngredients(recipe.ingredientCount)) {
+            write(id, recipe);
+        } else {
+            table_.store(id, recipe);
+        }
         if (id >= 0 && id <= bound_) map_[id] = recipe;
         ids_.insert(id);
         last_ = id;
+    }
+
+    // recipe written into entry id as the dialogue writes one, each text
+    // copied into its room.
+    void write(std::int32_t id, const Recipe& recipe) {
+        const auto copied = [](const std::string& text, std::span<char, 4096> room) {
+            std::memcpy(room.data(), text.data(), text.size());
+            return text.size();
+        };
+        entry_.begin(id);
+        entry_.name(copied(recipe.name, entry_.textRoom<4096>()));
+        entry_.ingredientCount(recipe.ingredientCount);
+        for (const Ingredient& ingredient : recipe.ingredients) {
+            entry_.ingredientName(copied(ingredient.name, entry_.textRoom<4096>()));
+            entry_.amount(ingredient.amount);
+            entry_.units(copied(ingredient.units, entry_.unitsRoom<4096>()));
+        }
+        entry_.instructions(copied(recipe.instructions, entry_.textRoom<4096>()));
+        entry_.commit();
     }
 
     void read(std::int32_t id) {
@@ -155,6 +181,7 @@ private:
     static constexpr std::size_t TextBudget = std::size_t{64} << 20;
 
     RecipeTable table_;
+    RecipeTable::EntryWriter entry_{table_};  // one for the run, its storage kept
     std::map<std::int32_t, Recipe> map_;
     std::int32_t bound_ = -1;
     std::set<std::int32_t> ids_;
@@ -180,7 +207,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             }
             case 1: {
                 const std::int32_t id = comparison.idOf(script);
-                comparison.store(id, recipeOf(script));
+                comparison.store(id, recipeOf(script), (operation & 4) != 0);
                 break;
             }
             case 2: {
@@ -191,7 +218,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 for (int i = 0; i < count && id <= INT32_MAX; ++i, id += step) {
                     Recipe recipe = pattern;
                     recipe.name += std::to_string(i);
-                    comparison.store(static_cast<std::int32_t>(id), recipe);
+                    comparison.store(static_cast<std::int32_t>(id), recipe, (operation & 16) != 0);
                 }
                 break;
             }
