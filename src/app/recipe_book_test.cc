@@ -1,6 +1,7 @@
 #include "app/recipe_book.h"
 
 #include <limits>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,52 @@ TEST_F(RecipeBookDialogue, ConsoleInputShowsTheMarkerTheEchoAndEndsTheReplyLine)
     typist.type("0\r0\r");
     runRecipeBook();
     EXPECT_EQ(console.standardOutput, AskCount + "? " + line("0") + AskId + "? " + line("0"));
+}
+
+TEST_F(RecipeBookDialogue, ATypedDialogueEndsAlikeWithTheWindowMovedAtEveryQuestion) {
+    // A 40 x 10 window in a 70-row buffer, which the dialogue does not fill:
+    // once left alone, once moved to another top (below the cursor, above
+    // it, over it) as each reply is awaited, and from the start over rows 40
+    // to 49 with the cursor on the top row. The typed reply brings the window
+    // back each time, and the screen ends the same.
+    const std::vector<KeyRecords> keys =
+        keyScript("2\rPancakes\r1\rflour\r2\rcups\rMix and fry.\rTea\r0\rBoil.\r1\r2\r0\r");
+    const auto screenAfter = [&](int startTop, const std::vector<int>& tops) {
+        resetProgramState();
+        console = platform::SimulatedConsole(40, 70);
+        console.inputIsConsole = true;
+        console.outputIsConsole = true;
+        console.recordCalls = false;
+        const auto placeWindow = [this](int top) {
+            console.window = platform::SMALL_RECT{0, static_cast<platform::SHORT>(top), 39,
+                                                  static_cast<platform::SHORT>(top + 9)};
+        };
+        placeWindow(startTop);
+        std::size_t next = 0;
+        console.onSleep = [&] {
+            if (next == keys.size()) throw std::runtime_error("no key is left to type");
+            if (!tops.empty()) placeWindow(tops[next % tops.size()]);
+            for (const platform::INPUT_RECORD& record : keys[next++]) {
+                console.pendingInput.push_back(record);
+            }
+        };
+        runRecipeBook();
+        console.onSleep = nullptr;
+        std::vector<std::string> rows;
+        rows.reserve(71);
+        for (int y = 0; y < 70; ++y) rows.push_back(console.rowText(y));
+        rows.push_back("cursor " + std::to_string(console.cursor.X) + "," +
+                       std::to_string(console.cursor.Y) + ", window top " +
+                       std::to_string(console.window.Top));
+        return rows;
+    };
+    const std::vector<std::string> alone = screenAfter(0, {});
+    EXPECT_EQ(alone.at(0), "How many recipes do you wish to input?");
+    EXPECT_EQ(alone.at(1), "? 2");
+    EXPECT_EQ(alone.at(70), "cursor 0,59, window top 50");
+    EXPECT_EQ(screenAfter(0, {40, 0, 3, 47, 11, 60, 1, 8}), alone);
+    EXPECT_EQ(screenAfter(40, {}), alone);
+    EXPECT_EQ(screenAfter(40, {40, 40, 5, 34}), alone);
 }
 
 TEST_F(RecipeBookDialogue, NoRecipesGoStraightToTheViewer) {

@@ -49,6 +49,7 @@ class LineEditor {
 public:
     explicit LineEditor(std::string_view marker) : marker_(marker) {
         takeTheSize();
+        bringTheCursorIntoTheView();
         // A marker that filled the view's bottom row leaves the cursor held
         // on its last cell with the next row owed. The placements below drop
         // the owed row, so the editor makes the move itself: the line starts
@@ -58,6 +59,7 @@ public:
         locateOrKeep(0, 0, Hide);
         if (rowOwed) stepBelowTheView();
         locateOrKeep(0, 0, Show);
+        windowTop_ = windowRect().top;
     }
 
     /// Handles keys until Enter or Ctrl+Enter and returns the line.
@@ -66,9 +68,11 @@ public:
             cursor_ = cursorCell();
             const KeyCode key = nextKey();
             if (key == NoKey) continue;
+            keepTheWindow();
             if (key == Enter || key == CtrlEnter) return finish();
             actOn(key);
             locateOrKeep(0, 0, Show);
+            windowTop_ = windowRect().top;
         }
     }
 
@@ -87,6 +91,28 @@ private:
         width_ = size.width;
         windowHeight_ = size.height;
         height_ = viewRows().bottom;
+    }
+
+    // A reply begun with the cursor outside the view (the console's window
+    // was moved away from the output with its scroll bar): the window moves
+    // so that the cursor's row is the view's bottom row, or as near to it as
+    // the buffer's top allows, which is where the output would have left it.
+    void bringTheCursorIntoTheView() const {
+        if (!ensureGeometry().usable()) return;
+        const int row = cursorRow();
+        if (row >= 1 && row <= height_) return;
+        const int bufferRow = windowRect().top + row - 1;
+        placeWindowAt(std::max(bufferRow - (height_ - 1), 0));
+    }
+
+    // The window moved while a key was awaited: it goes back to where the
+    // editor left it, so that the line's cells lie where the editor counts
+    // them, and the key acts on the line as the user sees it again. Where
+    // the console refuses that, the cursor's row is brought into the view.
+    void keepTheWindow() {
+        if (!ensureGeometry().usable() || windowRect().top == windowTop_) return;
+        if (!placeWindowAt(windowTop_)) bringTheCursorIntoTheView();
+        cursor_ = cursorCell();
     }
 
     // Waits for a key and takes it; NoKey when the key's text came back
@@ -164,11 +190,12 @@ private:
     // longer than the view scrolls away above its top, and the console
     // cannot scroll back: the moves towards the start stop at the first
     // position still shown, so that the cursor stays on the cell of pos.
-    // Without a console every position counts as shown.
+    // Without a console every position counts as shown. Never beyond the
+    // line's end, whatever the window shows.
     int firstShown() const {
         const Cell start = advancePosition(cursor_, -pos_);
         if (start.row >= 1 || !ensureGeometry().usable()) return 0;
-        return (1 - start.row) * width_ - (start.column - 1);
+        return std::min((1 - start.row) * width_ - (start.column - 1), length());
     }
 
     // The rest of the line moves left over the removed bytes, and blanks
@@ -248,6 +275,7 @@ private:
         locateOrKeep(0, 0, Hide);
         drawFromTheMarker(top, bottom);
         locateOrKeep(0, 0, Show);
+        windowTop_ = windowRect().top;
     }
 
     // Esc on a line whose start has scrolled away: the whole line goes, and
@@ -325,6 +353,7 @@ private:
     int width_ = 0;
     int windowHeight_ = 0;  // the window's rows when the size was taken
     int height_ = 0;
+    int windowTop_ = 0;  // the window's top buffer row where the editor left it
     bool wasVisible_ = false;
 };
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <ostream>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -804,6 +805,161 @@ TEST_F(LineEditorTest, RandomEditsAtEverySizeKeepTheLineOnTheScreenAndTheCursorO
                 EditorRule rule(width, height);
                 editKeepingTheRule(rule, randomSteps(random, width, height));
                 if (HasFailure()) return;
+            }
+        }
+    }
+}
+
+/// What an edit left: the line, every cell, the cursor and the window.
+struct EditOutcome {
+    std::string line;
+    std::vector<std::string> rows;
+    Spot cursor;
+    int windowTop;
+
+    bool operator==(const EditOutcome&) const = default;
+
+    friend void PrintTo(const EditOutcome& outcome, std::ostream* out) {
+        *out << "line \"" << outcome.line << "\", cursor " << outcome.cursor.first << ","
+             << outcome.cursor.second << ", window top " << outcome.windowTop << ", rows";
+        for (const std::string& row : outcome.rows) *out << " \"" << row << "\"";
+    }
+};
+
+/// An edit with the window over other rows than the ones the cursor and the
+/// line are on: a fresh console width x rows wide whose window of height
+/// rows starts at windowTop, the cursor at the start of the row cursorRow,
+/// where the marker is shown; then the keys, the window placed at
+/// movedTo(i) (when that is 0 or more) as the editor waits for key i.
+class WindowAwayTest : public ProgramTest {
+protected:
+    EditOutcome edit(int width, int rows, int height, int windowTop, int cursorRow,
+                     const std::vector<KeyRecords>& keys,
+                     const std::function<int(std::size_t)>& movedTo = {}) {
+        resetProgramState();
+        console = platform::SimulatedConsole(width, rows);
+        console.inputIsConsole = true;
+        console.outputIsConsole = true;
+        console.recordCalls = false;
+        placeWindow(height, windowTop);
+        console.cursor = platform::COORD{0, static_cast<platform::SHORT>(cursorRow)};
+        print("? ");
+        std::size_t next = 0;
+        console.onSleep = [&] {
+            if (next == keys.size()) throw std::runtime_error("no key is left to type");
+            const int top = movedTo ? movedTo(next) : -1;
+            if (top >= 0) placeWindow(height, top);
+            for (const platform::INPUT_RECORD& record : keys[next]) {
+                console.pendingInput.push_back(record);
+            }
+            ++next;
+        };
+        EditOutcome outcome;
+        try {
+            outcome.line = editLine("? ").value_or("(no line)");
+        } catch (const std::exception& e) {
+            outcome.line = std::string("(") + e.what() + ")";
+        }
+        console.onSleep = nullptr;
+        for (int y = 0; y < rows; ++y) outcome.rows.push_back(console.rowText(y));
+        outcome.cursor = Spot(console.cursor.X, console.cursor.Y);
+        outcome.windowTop = console.window.Top;
+        return outcome;
+    }
+
+private:
+    void placeWindow(int height, int top) {
+        console.window = platform::SMALL_RECT{0, static_cast<platform::SHORT>(top),
+                                              static_cast<platform::SHORT>(console.size.X - 1),
+                                              static_cast<platform::SHORT>(top + height - 1)};
+    }
+};
+
+TEST_F(WindowAwayTest, AReplyBegunWithTheWindowBelowTheCursorBringsTheWindowBack) {
+    // A 40 x 10 window over rows 20 to 29 of a 30-row buffer, the cursor on
+    // the top row; and a 2 x 6 window over rows 3 to 8 of an 11-row buffer,
+    // where "? h gc" takes three rows.
+    const EditOutcome wide = edit(40, 30, 10, 20, 0, keyScript("ab\r"));
+    EXPECT_EQ(wide.line, "ab");
+    EXPECT_EQ(wide.rows.at(0), "? ab");
+    EXPECT_EQ(wide.cursor, Spot(4, 0));
+    EXPECT_EQ(wide.windowTop, 0);
+
+    const EditOutcome narrow = edit(2, 11, 6, 3, 0, keyScript("h gc\r"));
+    EXPECT_EQ(narrow.line, "h gc");
+    EXPECT_EQ(std::vector<std::string>(narrow.rows.begin(), narrow.rows.begin() + 4),
+              (std::vector<std::string>{"?", "h", "gc", ""}));
+    EXPECT_EQ(narrow.cursor, Spot(0, 3));
+    EXPECT_EQ(narrow.windowTop, 0);
+}
+
+TEST_F(WindowAwayTest, EveryWindowPositionEditsAsTheWindowOnTheCursorDoes) {
+    // A 5 x 3 window in a 5 x 8 buffer, at every top and with the marker on
+    // every row: the window comes to the cursor's row, the cursor's row on
+    // its bottom row or as near as the buffer's top allows, and the edit is
+    // then the one made with the window there from the start. Short lines,
+    // and one that scrolls its start away.
+    constexpr int Width = 5;
+    constexpr int Rows = 8;
+    constexpr int Height = 3;
+    // An empty line where the window decides what the line becomes.
+    const std::pair<std::string_view, std::string_view> scripts[] = {
+        {"ab\r", "ab"},
+        {"abc{Left}{Left}X{End}{Backspace}{Home}Y\r", "YaXb"},
+        {"abcdefghijklmno{Home}X{Up}{Left}{Backspace}Z{End}{Esc}q\r", "q"},
+        {"abcdefghijklmno{Home}XY\r", ""},
+    };
+    for (const auto& [script, line] : scripts) {
+        const std::vector<KeyRecords> keys = keyScript(script);
+        for (int cursorRow = 0; cursorRow < Rows; ++cursorRow) {
+            const int shown = std::max(cursorRow - (Height - 1), 0);
+            const EditOutcome expected = edit(Width, Rows, Height, shown, cursorRow, keys);
+            if (!line.empty()) {
+                EXPECT_EQ(expected.line, line) << script;
+            }
+            for (int top = 0; top + Height <= Rows; ++top) {
+                SCOPED_TRACE(std::string(script) + ", the marker on row " +
+                             std::to_string(cursorRow) + ", the window's top on row " +
+                             std::to_string(top));
+                const EditOutcome outcome = edit(Width, Rows, Height, top, cursorRow, keys);
+                if (cursorRow >= top && cursorRow < top + Height) {
+                    // Shown already: the window stays where the output
+                    // takes it.
+                    if (!line.empty()) {
+                        EXPECT_EQ(outcome.line, line);
+                    }
+                } else {
+                    EXPECT_EQ(outcome, expected);
+                }
+            }
+        }
+    }
+}
+
+TEST_F(WindowAwayTest, AWindowMovedAwayWhileAKeyIsAwaitedGoesBackBeforeTheKey) {
+    // The same edits with the window moved to every other top before each
+    // key: the line, the screen, the cursor and the window all end as they
+    // do with the window left alone.
+    constexpr int Width = 5;
+    constexpr int Rows = 8;
+    constexpr int Height = 3;
+    for (const std::string_view script :
+         {"abc{Left}{Left}X{End}{Backspace}{Home}Y\r",
+          "abcdefghijklmno{Home}X{Up}{Left}{Backspace}Z{End}{Left}{Delete}{Esc}qr\t{Left}s\r"}) {
+        const std::vector<KeyRecords> keys = keyScript(script);
+        for (int cursorRow = 0; cursorRow < Rows; ++cursorRow) {
+            const int shown = std::max(cursorRow - (Height - 1), 0);
+            const EditOutcome alone = edit(Width, Rows, Height, shown, cursorRow, keys);
+            for (int step = 1; step < Rows - Height + 1; ++step) {
+                SCOPED_TRACE(std::string(script) + ", the marker on row " +
+                             std::to_string(cursorRow) + ", the window moved by " +
+                             std::to_string(step));
+                const EditOutcome moved =
+                    edit(Width, Rows, Height, shown, cursorRow, keys, [&](std::size_t key) {
+                        return static_cast<int>((key + 1) * static_cast<std::size_t>(step) %
+                                                (Rows - Height + 1));
+                    });
+                EXPECT_EQ(moved, alone);
             }
         }
     }

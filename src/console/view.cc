@@ -94,6 +94,17 @@ WindowRect windowRect() {
     return WindowRect{g.left, g.top, g.right - g.left + 1, g.bottom - g.top + 1};
 }
 
+bool placeWindowAt(int top) {
+    if (!ensureGeometry().usable()) return false;
+    const WindowRect window = windowRect();
+    const SMALL_RECT moved{static_cast<SHORT>(window.left), static_cast<SHORT>(top),
+                           static_cast<SHORT>(window.left + window.width - 1),
+                           static_cast<SHORT>(top + window.height - 1)};
+    const bool placed = current().SetConsoleWindowInfo(outputHandle(), TRUE, &moved) != 0;
+    loadGeometry();
+    return placed;
+}
+
 void windowToBuffer(int* column, int* row, int* column2, int* row2) {
     if (!ensureGeometry().usable()) return;
     const WindowRect window = windowRect();

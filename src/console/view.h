@@ -60,6 +60,11 @@ struct WindowRect {
 /// height; all 0 when the geometry is not usable.
 WindowRect windowRect();
 
+/// Moves the window, its size kept, so that its top row is the buffer row
+/// top, and loads the geometry again. False when there is no console or the
+/// console refuses the move (a window that would reach past the buffer).
+bool placeWindowAt(int top);
+
 /// Converts window-relative columns and rows to buffer coordinates in place,
 /// and back. Absent (null) values are left alone; without a usable geometry
 /// every value stays as it is.
