@@ -7,6 +7,12 @@
 
 namespace platform::descriptor {
 
+/// Opens each closed standard descriptor (0, 1, 2) on /dev/null, before the
+/// layer opens anything of its own, so that nothing it opens later takes one
+/// of them for a standard stream: a closed standard input reads as an empty
+/// file, a closed output or error takes what is written and keeps nothing.
+void openClosedStandardOnes();
+
 enum class Readiness { Readable, Writable };
 
 /// Waits until the descriptor can be read or written without waiting, at

@@ -312,6 +312,7 @@ std::unique_ptr<Platform> createPosixPlatform(int inputFd, int outputFd) {
 }
 
 Platform& native() {
+    descriptor::openClosedStandardOnes();
     static PosixPlatform posix(STDIN_FILENO, STDOUT_FILENO, localeIsUtf8());
     return posix;
 }

@@ -1,0 +1,103 @@
+#!/usr/bin/env bash
+# The program started in the states that parents, shells and systems leave it in, on a
+# pseudo-terminal of the test's own where a terminal is needed: every way out ends it, and
+# nothing is lost that it had printed.
+#
+#   robust.sh TERMINAL_SESSION PROGRAM CASE
+#
+# TERMINAL_SESSION is the tests' terminal (terminal_session.cc); each case_NAME function below
+# says what it checks. Every wait is bounded: the terminal gives the program 20 s at most.
+# shellcheck disable=SC2317  # the cases are called by name, from the last line
+set -u
+session=$1 program=$2 name=$3
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+cases=$here/cases
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+failed=0
+fail() {
+    echo "FAILED: $*"
+    failed=1
+}
+
+# run_session [OPTION...] -- COMMAND: the command on the test's terminal, with the program as
+# $program; what the terminal reports goes to $work/report, every byte shown to $work/shown.
+run_session() {
+    local options=()
+    while [ "$1" != -- ]; do
+        options+=("$1")
+        shift
+    done
+    shift
+    program="$program" "$session" --timeout 20 --output "$work/shown" "${options[@]}" \
+        -- "$1" >"$work/report" || {
+        cat "$work/report"
+        fail "the terminal gave up on the program"
+        return 1
+    }
+}
+
+# expect_report LINE...: the terminal's report holds each line.
+expect_report() {
+    local line
+    for line in "$@"; do
+        grep -qxF -- "$line" "$work/report" || fail "expected \"$line\", got: $(tr '\n' ' ' <"$work/report")"
+    done
+}
+
+# expect_shown TEXT...: the terminal was shown each text.
+expect_shown() {
+    local text
+    for text in "$@"; do
+        grep -qF -- "$text" "$work/shown" || fail "the terminal never showed \"$text\""
+    done
+}
+
+# Standard input closed, standard output a terminal (recipe-book <&- in a terminal): the end
+# of the input, as for any closed input, so the dialogue runs to its end on empty replies.
+case_closed_input_at_a_terminal() {
+    # shellcheck disable=SC2016  # expanded by the terminal's shell
+    run_session --report '1;1' -- 'TERM=xterm exec "$program" <&-' || return
+    expect_report "status 0" "settings kept"
+    expect_shown "How many recipes do you wish to input?" "Press any key to exit..."
+}
+
+# Standard descriptors closed on every route: each closed one reads as an empty input or takes
+# the output, and the program ends with status 0. The piped run with standard input closed prints
+# the dialogue of an empty input.
+case_closed_descriptors() {
+    "$program" <&- >"$work/out" 2>"$work/err"
+    local status=$?
+    [ "$status" -eq 0 ] || fail "standard input closed, output a file: status $status"
+    cmp -s "$cases/empty_input.out" "$work/out" ||
+        fail "standard input closed: the output is not that of an empty input"
+    "$program" <"$cases/example_run.in" >&- 2>&-
+    status=$?
+    [ "$status" -eq 0 ] || fail "standard output and error closed: status $status"
+    "$program" <&- >&- 2>&-
+    status=$?
+    [ "$status" -eq 0 ] || fail "all three closed: status $status"
+
+    # At a terminal: standard output closed, the terminal the input and error, with the replies
+    # typed and a key sent now and then until the closing pause takes one (nothing shows when
+    # it comes); the error alone closed; and all three closed.
+    local keys=(--wait-keys --type $'0\r0\r')
+    for _ in 1 2 3 4 5 6; do keys+=(--sleep 500 --type x); done
+    # shellcheck disable=SC2016  # expanded by the terminal's shell
+    if run_session "${keys[@]}" -- 'TERM=xterm exec "$program" >&-'; then
+        expect_report "status 0" "settings kept"
+    fi
+    # shellcheck disable=SC2016
+    if run_session --report '1;1' --wait-keys --type $'0\r0\r' --wait "Press any key to exit..." \
+        --type x -- 'TERM=xterm exec "$program" 2>&-'; then
+        expect_report "status 0" "settings kept"
+    fi
+    # shellcheck disable=SC2016
+    if run_session -- 'TERM=xterm exec "$program" <&- >&- 2>&-'; then
+        expect_report "status 0" "settings kept"
+    fi
+}
+
+"case_$name"
+exit "$failed"
