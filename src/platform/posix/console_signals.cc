@@ -190,7 +190,6 @@ void terminalClosed() {
 }
 
 bool setHandler(PHANDLER_ROUTINE handler, bool add) {
-    start();
     Handlers& all = handlers();
     std::lock_guard<std::mutex> guard(all.lock);
     if (handler == nullptr) {

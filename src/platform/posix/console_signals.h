@@ -32,7 +32,10 @@ void terminalClosed();
 
 /// SetConsoleCtrlHandler: adds the handler (called newest first) or removes
 /// it; a null handler added makes Ctrl+C ignored, removed heeded again.
-/// False when the handler to remove was never added. Starts the signals.
+/// False when the handler to remove was never added. The handlers hear of
+/// the events once a terminal is the console's and has started the signals:
+/// over pipes and files alone the signals keep their own actions, which end
+/// the process as the relay would, and the layer starts no thread.
 bool setHandler(PHANDLER_ROUTINE handler, bool add);
 
 }  // namespace platform::console_signals

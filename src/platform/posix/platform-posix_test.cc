@@ -696,6 +696,9 @@ TEST_F(PosixConsoleTest, CtrlCReachesTheHandlerOnTheLayersOwnThread) {
             takeDefaultAction(SIGINT);
             const auto posix = overTerminal();
             mainThread = std::this_thread::get_id();
+            // The terminal taken as the console starts the signals.
+            DWORD mode = 0;
+            if (!posix->GetConsoleMode(in, &mode)) std::_Exit(7);
             if (!posix->SetConsoleCtrlHandler(recordingHandler, 1)) std::_Exit(1);
             raise(SIGINT);
             for (int i = 0; i < 5000 && handlerCalls == 0; ++i) {
