@@ -723,7 +723,9 @@ BOOL refusingHandler(DWORD /*type*/) {
 // row, then the signal. A process the signal does not end is ended by the
 // alarm, which the test's check of the ending then reports.
 [[noreturn]] void endBy(const std::string& terminal, int signal, PHANDLER_ROUTINE handler) {
-    takeDefaultAction(signal);
+    // A sanitizer's own handler of crashes stays: it reports the crash the
+    // layer hands on to it (crashesReported, below).
+    if (signal != SIGSEGV) takeDefaultAction(signal);
     takeDefaultAction(SIGALRM);
     alarm(10);
     const int input = open(terminal.c_str(), O_RDWR | O_NOCTTY);
