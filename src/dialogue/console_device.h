@@ -118,6 +118,20 @@ inline void returnInput(const unsigned char* unread) {
     }
 }
 
+/// The bytes read from standard input that come next, where no pushed-back
+/// byte waits before them; empty where one does or none are held. They stay
+/// the stream's until useHeldInput takes them.
+inline platform::InputSpan heldInput() {
+    const dialogue::InputStream& s = dialogue::stream;
+    return s.pushedBackCount == 0 ? s.unread : platform::InputSpan{};
+}
+
+/// Takes the held bytes up to, not including, next, which lies within
+/// heldInput.
+inline void useHeldInput(const unsigned char* next) {
+    dialogue::stream.unread.first = next;
+}
+
 /// The next byte of the input stream, a pushed-back one first; EndOfInput at
 /// the end of the stream or on a read error.
 int readInputByte();

@@ -319,7 +319,9 @@ std::int32_t itemToInteger(std::string_view item, bool fractionSeen) {
 }
 
 bool readIntegerReply(std::int32_t& destination) {
-    const NumericItemBytes item = readNumericItem();
-    destination = itemToInteger(item.text(), item.fractionSeen);
+    NumericItemBytes item;
+    if (!readNumericReply(destination, item)) {
+        destination = itemToInteger(item.text(), item.fractionSeen);
+    }
     return true;
 }

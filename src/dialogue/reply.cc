@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <initializer_list>
 
@@ -66,22 +68,22 @@ constexpr RunRule TextRunBytes{LF, CR, Comma, Quote, 0};
 
 // Where the run of the bytes from at on that rule takes ends, at stop at the
 // latest. Most runs are a few bytes long and taken byte by byte: where the
-// first TakenByteByByte bytes are all at hand, each is looked up with no test
-// for the end of the bytes between them. Beyond them, the C library's scan
-// looks for each byte that ends the run, each search ending at the earliest
-// end found so far.
-constexpr std::ptrdiff_t TakenByteByByte = 16;
+// first LookedUpWithoutEndTest bytes are all at hand, each is looked up with
+// no test for the end of the bytes between them. Beyond them, the C library's
+// scan looks for each byte that ends the run, each search ending at the
+// earliest end found so far.
+constexpr std::ptrdiff_t LookedUpWithoutEndTest = 16;
 
 const unsigned char* runEnd(const RunRule& rule, const unsigned char* at,
                             const unsigned char* stop) {
-    if (stop - at <= TakenByteByByte) {
+    if (stop - at <= LookedUpWithoutEndTest) {
         while (at != stop && rule.takes[*at]) ++at;
         return at;
     }
-    for (std::ptrdiff_t i = 0; i != TakenByteByByte; ++i) {
+    for (std::ptrdiff_t i = 0; i != LookedUpWithoutEndTest; ++i) {
         if (!rule.takes[at[i]]) return at + i;
     }
-    at += TakenByteByByte;
+    at += LookedUpWithoutEndTest;
     for (std::size_t e = 0; e < rule.endCount; ++e) {
         const void* const found =
             std::memchr(at, rule.ends[e], static_cast<std::size_t>(stop - at));
@@ -89,6 +91,52 @@ const unsigned char* runEnd(const RunRule& rule, const unsigned char* at,
     }
     return stop;
 }
+
+// Eight bytes looked at as one word: the bytes in the order they stand, the
+// first in the word's low bits where the processor keeps words so, else in
+// its high bits. Each test gives a word with the top bit of the bytes it
+// finds set.
+namespace word {
+
+using Word = std::uint64_t;
+constexpr std::size_t Bytes = sizeof(Word);
+constexpr Word Ones = 0x0101010101010101;
+constexpr Word Highs = Ones * 0x80;
+constexpr Word Lows = ~Highs;
+
+Word load(const unsigned char* at) {
+    Word w;
+    std::memcpy(&w, at, Bytes);
+    return w;
+}
+
+// The bytes that are 0, each of them: no carry crosses from one byte to the
+// next.
+Word zeros(Word w) {
+    return ~(((w & Lows) + Lows) | w) & Highs;
+}
+
+// The bytes below bound (at most 128), and maybe some after the first of
+// them: only the first found is sure.
+Word firstBelow(Word w, unsigned char bound) {
+    return (w - Ones * bound) & ~w & Highs;
+}
+
+// The bytes equal to byte, and maybe some after the first of them.
+Word firstEqual(Word w, unsigned char byte) {
+    return firstBelow(w ^ (Ones * byte), 1);
+}
+
+// Where the first byte found stands, 0 to 7; found is not 0.
+std::size_t first(Word found) {
+    if constexpr (std::endian::native == std::endian::little) {
+        return static_cast<std::size_t>(std::countr_zero(found)) / Bytes;
+    } else {
+        return static_cast<std::size_t>(std::countl_zero(found)) / Bytes;
+    }
+}
+
+}  // namespace word
 
 // The bytes of the current reply as one item reads them: a run of bytes at
 // hand (the rest of the reply line, or of what the input stream holds), taken
@@ -116,6 +164,28 @@ public:
 
     /// The next byte of the reply (0 to 255), or EndOfInput.
     int nextByte() { return at_ != end_ ? *at_++ : more(); }
+
+    /// The next byte that is no blank or tab, or EndOfInput: the blanks and
+    /// tabs before it are skipped eight at a time where eight are at hand.
+    int firstAfterBlanks() {
+        for (;;) {
+            while (end_ - at_ >= static_cast<std::ptrdiff_t>(word::Bytes)) {
+                const word::Word w = word::load(at_);
+                const word::Word others =
+                    ~(word::zeros(w ^ (word::Ones * Blank)) | word::zeros(w ^ (word::Ones * Tab))) &
+                    word::Highs;
+                if (others != 0) {
+                    at_ += word::first(others);
+                    return *at_++;
+                }
+                at_ += word::Bytes;
+            }
+            while (at_ != end_ && isBlankOrTab(*at_)) ++at_;
+            if (at_ != end_) return *at_++;
+            const int c = more();
+            if (!isBlankOrTab(c)) return c;
+        }
+    }
 
     /// The byte just read (one of runBytes) and the run of runBytes at hand
     /// that follows it, at most room bytes in all, taken without asking for
@@ -178,12 +248,12 @@ void closeItem(ReplyBytes& bytes, int c) {
 // Where the bytes of an item go, and which of them are taken in runs. Item
 // keeps every byte in its own room, the ordinary ones in runs. A text reply
 // is copied straight into the room it is given up to its first byte 0; its
-// runs end one byte short of the limit, so that the byte at the limit meets
-// its rule.
+// runs end one byte short of the limit (LimitByteByRule), so that the byte at
+// the limit meets its rule.
 template <std::size_t Room>
 struct ItemBytes {
     static constexpr const RunRule& Run = OrdinaryBytes;
-    static constexpr int RunShort = 0;
+    static constexpr bool LimitByteByRule = false;
 
     CutItem<Room>& item;
 
@@ -198,7 +268,7 @@ struct ItemBytes {
 
 struct TextBytes {
     static constexpr const RunRule& Run = TextRunBytes;
-    static constexpr int RunShort = 1;
+    static constexpr bool LimitByteByRule = true;
 
     char* into;
     int count = 0;
@@ -224,17 +294,16 @@ struct TextBytes {
 
 // One pass over the item's bytes, a case for each rule of the reply's syntax
 // in the order the rules apply; split up, the order would be lost.
+// c is the item's first byte after the blanks and tabs in front of it.
 template <typename Bytes>
-void cutItem(ItemKind kind, Bytes& item) {  // NOLINT(readability-function-cognitive-complexity)
+// NOLINTNEXTLINE(readability-function-cognitive-complexity): one pass, as said above
+void cutItem(ItemKind kind, Bytes& item, ReplyBytes& bytes, int c) {
     const bool text = kind == ItemKind::TextItem;
     const int limit = text ? TextItemLimit : NumericItemLimit;
     bool inQuotes = false;
-    ReplyBytes bytes;
-    int c = bytes.nextByte();
-    while (isBlankOrTab(c)) c = bytes.nextByte();
     for (;;) {
         if (Bytes::Run.taken(c)) {
-            const int room = limit - item.length() - Bytes::RunShort;
+            const int room = limit - item.length() - (Bytes::LimitByteByRule ? 1 : 0);
             if (room > 0) {
                 item.add(bytes.takeRun(Bytes::Run, room));
                 if (item.length() == limit) return;
@@ -278,6 +347,83 @@ void cutItem(ItemKind kind, Bytes& item) {  // NOLINT(readability-function-cogni
     closeItem(bytes, c);
 }
 
+// The readers the dialogue asks with take the common stream reply at once,
+// where it starts the bytes held from the input stream and ends within them:
+// a text of ordinary bytes, or a number of a sign and digits, ended by a line
+// end or a comma. They give the same reply as the general rule of cutItem,
+// which reads every other one; the reply tests and the reply fuzzer hold the
+// two to that.
+
+// The most bytes of a text taken at once: a longer one is searched by the
+// general rule's run.
+constexpr std::size_t MostTakenAtOnce = 64;
+static_assert(MostTakenAtOnce + word::Bytes <= TextItemLimit);
+
+// The byte after the line end or comma at end, which lies before stop; null
+// where the line end is a CR whose LF is not at hand, or where end is null.
+const unsigned char* afterEnd(const unsigned char* end, const unsigned char* stop) {
+    if (end == nullptr || *end != CR) return end == nullptr ? nullptr : end + 1;
+    return end + 1 != stop && end[1] == LF ? end + 2 : nullptr;
+}
+
+// Where the line end or comma that ends the common text at start lies, its
+// bytes copied to into on the way (and up to a word beyond); null where the
+// text is no common one or its end is not at hand: it starts with a blank, a
+// tab or a quote, a byte below 14 other than a line end (byte 0, a tab)
+// comes first, or more than MostTakenAtOnce bytes.
+const unsigned char* commonTextEnd(const unsigned char* start, const unsigned char* stop,
+                                   char* into) {
+    if (*start == Blank || *start == Quote) return nullptr;
+    const std::size_t atHand =
+        std::min(static_cast<std::size_t>(stop - start), MostTakenAtOnce + word::Bytes);
+    for (std::size_t k = 0; k + word::Bytes <= atHand; k += word::Bytes) {
+        const word::Word w = word::load(start + k);
+        std::memcpy(into + k, &w, word::Bytes);
+        const word::Word found = word::firstBelow(w, CR + 1) | word::firstEqual(w, Comma);
+        if (found != 0) {
+            const unsigned char* const at = start + k + word::first(found);
+            return *at == LF || *at == CR || *at == Comma ? at : nullptr;
+        }
+    }
+    return nullptr;
+}
+
+// The longest run of digits of a number that cannot pass 64 bits, nor the
+// numeric item's limit with its sign.
+constexpr std::ptrdiff_t MostCommonDigits = 18;
+static_assert(MostCommonDigits + 1 < NumericItemLimit);
+
+struct CommonNumber {
+    const unsigned char* end = nullptr;  // the line end or comma after it; null for none
+    std::int32_t value = 0;
+};
+
+// The common number at start: an optional sign and up to MostCommonDigits
+// digits ended by a line end or a comma before stop. Its value is the low 32
+// bits of the exact one, as itemToInteger gives it on either path that such
+// an item takes.
+CommonNumber commonNumber(const unsigned char* start, const unsigned char* stop) {
+    const unsigned char* at = start;
+    const bool negative = *at == '-';
+    if (negative || *at == '+') ++at;
+    const unsigned char* const digitsEnd = at + std::min(MostCommonDigits, stop - at);
+    std::uint32_t magnitude = 0;
+    for (; at != digitsEnd; ++at) {
+        const unsigned digit = static_cast<unsigned>(*at) - '0';
+        if (digit > 9) break;
+        magnitude = magnitude * 10 + digit;
+    }
+    if (at == stop || (*at != LF && *at != CR && *at != Comma)) return {};
+    return {at, static_cast<std::int32_t>(negative ? 0u - magnitude : magnitude)};
+}
+
+// The bytes held from the input stream where the current reply comes from
+// it; empty otherwise.
+platform::InputSpan heldStreamReply() {
+    if (replyContext.source != ReplyContext::Source::InputStream) return {};
+    return heldInput();
+}
+
 }  // namespace
 
 bool beginConsoleReply() {
@@ -296,15 +442,31 @@ bool beginConsoleReply() {
 Item readItem(ItemKind kind) {
     Item item;
     ItemBytes<TextItemLimit> into{item};
-    cutItem(kind, into);
+    ReplyBytes bytes;
+    cutItem(kind, into, bytes, bytes.firstAfterBlanks());
     return item;
 }
 
 NumericItemBytes readNumericItem() {
     NumericItemBytes item;
     ItemBytes<NumericItemLimit> into{item};
-    cutItem(ItemKind::NumericItem, into);
+    ReplyBytes bytes;
+    cutItem(ItemKind::NumericItem, into, bytes, bytes.firstAfterBlanks());
     return item;
+}
+
+bool readNumericReply(std::int32_t& value, NumericItemBytes& item) {
+    const platform::InputSpan held = heldStreamReply();
+    if (held.first != held.end) {
+        const CommonNumber number = commonNumber(held.first, held.end);
+        if (const unsigned char* const next = afterEnd(number.end, held.end)) {
+            useHeldInput(next);
+            value = number.value;
+            return true;
+        }
+    }
+    item = readNumericItem();
+    return false;
 }
 
 bool readTextReply(std::string& destination) {
@@ -314,7 +476,20 @@ bool readTextReply(std::string& destination) {
 }
 
 std::size_t readTextReply(std::span<char, TextItemLimit> into) {
+    const platform::InputSpan held = heldStreamReply();
+    if (held.first != held.end) {
+        const unsigned char* const end = commonTextEnd(held.first, held.end, into.data());
+        if (const unsigned char* const next = afterEnd(end, held.end)) {
+            useHeldInput(next);
+            return static_cast<std::size_t>(end - held.first);
+        }
+    }
+    return readTextReplyByRule(into);
+}
+
+std::size_t readTextReplyByRule(std::span<char, TextItemLimit> into) {
     TextBytes text{into.data()};
-    cutItem(ItemKind::TextItem, text);
+    ReplyBytes bytes;
+    cutItem(ItemKind::TextItem, text, bytes, bytes.firstAfterBlanks());
     return text.kept;
 }

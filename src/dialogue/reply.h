@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
@@ -74,8 +75,20 @@ inline bool beginReply() {
 Item readItem(ItemKind kind);
 /// readItem of a numeric item.
 NumericItemBytes readNumericItem();
+/// A numeric reply as the dialogue reads it. The common stream reply, an
+/// optional sign and at most 18 digits ended by a line end or a comma, all
+/// held from the input stream, is converted as it is read: its value, the
+/// one itemToInteger gives for the item, goes to value, and the result is
+/// true. Any other is cut into item by readNumericItem, for the conversion,
+/// and the result is false.
+bool readNumericReply(std::int32_t& value, NumericItemBytes& item);
 
 /// Reads a text item into destination, up to its first byte 0.
 bool readTextReply(std::string& destination);
-/// readTextReply into room of its own; gives the length kept.
+/// readTextReply into room of its own; gives the length kept. The common
+/// stream reply (ordinary bytes ended by a line end or a comma, all held
+/// from the input stream) is taken at once; any other is read by the rule.
 std::size_t readTextReply(std::span<char, TextItemLimit> into);
+/// readTextReply by the general rule alone, which cuts every reply: the
+/// reference that the common reply's shortcut is held to.
+std::size_t readTextReplyByRule(std::span<char, TextItemLimit> into);

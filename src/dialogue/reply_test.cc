@@ -1,5 +1,6 @@
 #include "dialogue/reply.h"
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -34,6 +35,43 @@ std::string digits(std::size_t count) {
     return out;
 }
 
+// The reads of standard input, as the sizes of the spans in turn: every
+// split of a short input, and for a longer one every split into two or three
+// reads and reads of one size.
+std::vector<std::vector<std::size_t>> readSplits(std::size_t size) {
+    std::vector<std::vector<std::size_t>> all;
+    if (size <= 12) {
+        for (std::size_t cuts = 0; cuts < (std::size_t{1} << size); cuts += 2) {
+            std::vector<std::size_t> spans;
+            std::size_t from = 0;
+            for (std::size_t i = 1; i <= size; ++i) {
+                if (i == size || ((cuts >> i) & 1) != 0) {
+                    spans.push_back(i - from);
+                    from = i;
+                }
+            }
+            all.push_back(spans);
+        }
+        return all;
+    }
+    for (std::size_t cut = 1; cut < size; ++cut) {
+        all.push_back({cut, 0});
+        for (std::size_t second = 1; cut + second < size; ++second) {
+            all.push_back({cut, second, 0});
+        }
+    }
+    for (std::size_t span = 1; span <= 9; ++span) all.emplace_back(size, span);
+    return all;
+}
+
+/// The replies to questions asked in turn, and how far the input was used up
+/// after each.
+struct Answers {
+    std::vector<std::string> replies;
+    std::vector<std::size_t> used;
+    bool operator==(const Answers&) const = default;
+};
+
 class ReplyTest : public ProgramTest {
 protected:
     /// Fresh program state over a fresh standard input, or with the input
@@ -46,6 +84,53 @@ protected:
         console.inputIsConsole = inputIsConsole;
         console.standardOutput.clear();
         if (inputIsConsole) typist.type(input);
+    }
+
+    /// Asks the questions of kinds in turn (T a text, N a number) until the
+    /// input, read in spans of the sizes given, is used up, and two after
+    /// that; by the dialogue's readers, or by the general rule alone.
+    Answers askInTurn(const std::string& input, std::string_view kinds,
+                      const std::vector<std::size_t>& spans, bool byRule) {
+        feed(input, false);
+        console.spanSizes = spans;
+        Answers answers;
+        for (std::size_t q = 0, after = 0; after < 2 && q <= input.size() + 2; ++q) {
+            printLine("Question");
+            beginReply();
+            if (kinds[q % kinds.size()] == 'T') {
+                std::array<char, TextItemLimit> text;
+                const std::size_t length = byRule ? readTextReplyByRule(text) : readTextReply(text);
+                answers.replies.emplace_back(text.data(), length);
+            } else {
+                std::int32_t number = 0;
+                if (byRule) {
+                    const NumericItemBytes item = readNumericItem();
+                    number = itemToInteger(item.text(), item.fractionSeen);
+                } else {
+                    readIntegerReply(number);
+                }
+                answers.replies.push_back(std::to_string(number));
+            }
+            answers.used.push_back(console.inputPosition - heldInputBytes());
+            if (answers.used.back() == input.size()) ++after;
+        }
+        return answers;
+    }
+
+    /// Whether the dialogue's readers and the general rule give the same
+    /// answers; where they do not, the test fails and says where.
+    bool readersAgree(const std::string& input, std::string_view kinds,
+                      const std::vector<std::size_t>& spans) {
+        const Answers byRule = askInTurn(input, kinds, spans, true);
+        const Answers read = askInTurn(input, kinds, spans, false);
+        if (read == byRule) return true;
+        std::string cut;
+        for (const std::size_t span : spans) cut += " " + std::to_string(span);
+        ADD_FAILURE() << "input \"" << shown(input) << "\", questions " << kinds << ", reads of"
+                      << cut;
+        EXPECT_EQ(read.replies, byRule.replies);
+        EXPECT_EQ(read.used, byRule.used);
+        return false;
     }
 
     Typist typist{console};
@@ -293,6 +378,39 @@ TEST_F(ReplyTest, EachByteThatEndsARunEndsItAtEveryPlace) {
                         EXPECT_EQ(std::string(read.text()), item);
                         EXPECT_EQ(read.fractionSeen, item.find('.') != std::string::npos);
                     }
+                }
+            }
+        }
+    }
+}
+
+// The dialogue's readers take the common stream reply at once and leave
+// every other to the general rule: whatever the reply and wherever the reads
+// of standard input cut it, they give what the general rule gives and use
+// up the input to the same byte.
+TEST_F(ReplyTest, TheDialoguesReadersGiveWhatTheGeneralRuleGives) {
+    const std::string x70(70, 'x');
+    const std::vector<std::string> replies = {
+        // Texts: ended by each line end and a comma, with blanks, tabs and
+        // quotes where they count, byte 0, bytes above 127, control bytes,
+        // and around the most bytes taken at once.
+        "Recipe name\n", "a,b,c\r\n", "  lead\tblank\n", "\tx\n", "\"Smith, John\" x\n",
+        "say \"hi\"\n", "  x\n", "ab\0cd\n"s, "lone\rCR\n", "ends at CR\r", "CR LF\r\nnext\r\n",
+        "no line end", "", "a\tb\n", "\xE9t\xE9,\n", "a\001b\013c\n", x70 + "\n",
+        x70 + "xxxxxxxxxx,y\n", x70 + "\r",
+        // Numbers: signs, digits up to and past the most taken at once,
+        // blanks, fractions, radix forms, quotes, and texts after them.
+        "12,34\r\n", "-7\n", "+5\n", "-\n", "5 789\n", "5 , 7\n", "1.5e3\n", "&HFF\n", "\"12\"3\n",
+        std::string(20, ' ') + "\t \t5\n", digits(18) + "\n", digits(19) + "\n",
+        std::string(19, '9') + "\n", "-" + digits(18) + "\r\n", digits(25) + "\n", "12abc\n",
+        "\n\n", "4294967296\n", "99999999999,\n", "5,abc\r\n", "3\rx\n", "7\r"};
+    for (const std::string& reply : replies) {
+        // The first reply reads standard input; those after it find bytes held
+        // from that read, with more after the reply or not.
+        for (const std::string& input : {"1," + reply, "1," + reply + "\nmore, and more\n"}) {
+            for (const std::string_view kinds : {"T", "N", "TN", "NT"}) {
+                for (const std::vector<std::size_t>& spans : readSplits(input.size())) {
+                    if (!readersAgree(input, kinds, spans)) return;
                 }
             }
         }

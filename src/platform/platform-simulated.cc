@@ -245,8 +245,12 @@ InputSpan SimulatedConsole::readSpan() {
     // A copy, so that a test may add input while a span is still in use.
     if (inputPosition >= standardInput.size()) return {};
     const std::size_t rest = standardInput.size() - inputPosition;
-    spanBytes_.assign(standardInput, inputPosition,
-                      spanLimit != 0 ? std::min(rest, spanLimit) : rest);
+    std::size_t most = spanLimit;
+    if (!spanSizes.empty()) {
+        most = spanSizes.front();
+        spanSizes.erase(spanSizes.begin());
+    }
+    spanBytes_.assign(standardInput, inputPosition, most != 0 ? std::min(rest, most) : rest);
     inputPosition += spanBytes_.size();
     const auto* first = reinterpret_cast<const unsigned char*>(spanBytes_.data());
     return InputSpan{first, first + spanBytes_.size()};

@@ -39,6 +39,10 @@ public:
     std::string standardInput;
     std::size_t inputPosition = 0;
     std::size_t spanLimit = 0;  ///< most bytes one readSpan delivers; 0 for no limit
+    /// The most bytes of each readSpan in turn, each taken off the front as
+    /// a span is read (a size of 0 delivers a span of whatever is left);
+    /// once they are used up, spanLimit holds.
+    std::vector<std::size_t> spanSizes;
     bool inputIsConsole = false;
     DWORD inputMode = 0x01F6;
 
