@@ -72,6 +72,8 @@ std::size_t TerminalModel::sequence(std::string_view bytes, std::size_t i) {
         top_ = parameters.empty() ? 0 : first - 1;
         bottom_ = parameters.empty() ? height_ - 1 : second - 1;
         x_ = y_ = 0;
+    } else if (parameters.empty() && final == 'J') {
+        for (std::size_t c = index(x_, y_); c < cells_.size(); ++c) cells_[c] = U' ';
     } else if (parameters == "?25" && (final == 'l' || final == 'h')) {
         visible_ = final == 'h';
     } else {

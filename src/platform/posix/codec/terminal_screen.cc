@@ -74,8 +74,11 @@ void TerminalScreen::resize(int columns, int rows, std::string& out) {
     // A cursor right of a narrower screen stays there, as it does in a
     // console buffer made narrower, where the next text goes on at the start
     // of the next row. A terminal made shorter keeps the rows around its
-    // cursor, as the terminal itself does.
+    // cursor, as the terminal itself does; one made taller shows as many of
+    // the rows above the cursor as it can, as a terminal that pulls its
+    // scrollback back in does.
     top_ = std::clamp(top_, cursor_.Y - rows_ + 1, static_cast<int>(cursor_.Y));
+    top_ = std::min(top_, std::max(0, cursor_.Y - rows_ + 1));
     top_ = std::clamp(top_, 0, height_ - rows_);
     repaint(out);
 }
@@ -84,9 +87,21 @@ void TerminalScreen::repaint(std::string& out) {
     shownAttribute_ = -1;
     shownCursor_ = Unknown;
     shownVisible_ = -1;
+    int lowestUsed = -1;
     for (int y = top_; y < top_ + rows_; ++y) {
-        if (rowUse_[static_cast<std::size_t>(y)] != RowUse::Untouched)
-            showRow(y, 0, width_ - 1, out);
+        if (rowUse_[static_cast<std::size_t>(y)] == RowUse::Untouched) continue;
+        showRow(y, 0, width_ - 1, out);
+        lowestUsed = y;
+    }
+    // Below the program's rows the buffer is blank, but the terminal may show
+    // what it made of a change of its own: one that keeps scrollback pulls it
+    // in at the top when it grows and pushes the old screen, the program's
+    // rows among it, down. Those rows are made blank again; the rows above
+    // the program's keep what the shell showed.
+    if (lowestUsed >= 0 && shown(lowestUsed + 1)) {
+        attribute(DefaultAttribute, out);
+        moveTo(0, lowestUsed + 1, out);
+        out += "\x1b[J";
     }
 }
 

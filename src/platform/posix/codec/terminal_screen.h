@@ -8,6 +8,8 @@
 //                        7 reverse
 //   CSI top ; bottom r   scrolling region (and CSI r to reset it), with LF at
 //                        its bottom row to scroll it up
+//   CSI J                the rows below the program's made blank, when it
+//                        draws them all again
 //   CR LF                the cursor to the start of the next row, on leaving
 //   glyphs               code page 437 characters in UTF-8, or "?" without it
 #pragma once
@@ -64,8 +66,8 @@ public:
 
     /// Draws again every row of the program's that the terminal shows, those
     /// it drew and the blank ones its cursor stood on, for a terminal whose
-    /// screen something else has changed. Rows the program never used are
-    /// left as the terminal has them.
+    /// screen something else has changed, and blanks the rows below them.
+    /// Rows above the program's are left as the terminal has them.
     void repaint(std::string& out);
 
     /// Leaves the terminal's cursor on the console cursor with its

@@ -293,6 +293,35 @@ TEST_F(TerminalScreenTest, AShorterTerminalShowsTheRowsAroundTheCursor) {
     EXPECT_EQ(row(0), "bbbbbbbb  ");
 }
 
+// A terminal made shorter shows the rows around the cursor; made taller
+// again, it shows the rows above the cursor once more, and the rows below
+// the program's are blank, whatever the terminal pulled in or pushed down.
+TEST_F(TerminalScreenTest, ATallerTerminalShowsTheRowsAboveTheCursorAndBlankBelow) {
+    for (int y = 0; y < 4; ++y) writeRow(0, y, std::string(Width, letter(y)));
+    screen.setCursor(COORD{0, 4});
+    out.clear();
+    screen.resize(Width, 2, out);
+    screen.settle(out);
+    TerminalModel shorter(Width, 2);
+    shorter.take(out);
+    EXPECT_EQ(shorter.at(0, 0), static_cast<char32_t>(letter(3)));
+
+    // The terminal's own idea of a grow: its old rows pushed down, stale.
+    // The buffer stays taller than the terminal.
+    constexpr int Rows = Height - 2;
+    TerminalModel taller(Width, Rows);
+    taller.take("pulled\r\npulled\r\npulled\r\npulled\r\nstale\r\nstale");
+    out.clear();
+    screen.resize(Width, Rows, out);
+    screen.settle(out);
+    taller.take(out);
+    for (int y = 0; y < 4; ++y) {
+        EXPECT_EQ(taller.row(y), std::u32string(Width, static_cast<char32_t>(letter(y)))) << y;
+    }
+    for (int y = 4; y < Rows; ++y) EXPECT_EQ(taller.row(y), U"") << y;
+    EXPECT_EQ(taller.y(), 4);
+}
+
 // A terminal one column wide shows the first of the buffer's two columns
 // (a console has at least two): whatever changes the cells, the glyphs of
 // that column reach the terminal, and none lands past its edge.
@@ -356,9 +385,10 @@ TEST(TerminalScreenOneColumnTest, TheTerminalShowsTheFirstColumnsGlyphs) {
     EXPECT_EQ(terminal.row(3), U"");
 }
 
-TEST_F(TerminalScreenTest, ARepaintDrawsTheProgramsEmptyLinesBlankAndLeavesUnusedRows) {
+TEST_F(TerminalScreenTest, ARepaintDrawsTheProgramsEmptyLinesAndTheRowsBelowThemBlank) {
     // The program drew rows 1 and 3; row 2 is an empty line its cursor
-    // passed, row 0 the shell's, row 5 below its cursor one it never used.
+    // passed, row 0 the shell's, row 5 below its cursor one it never used:
+    // blank in the buffer, whatever the terminal made of it.
     writeRow(0, 1, "Pancakes");
     screen.setCursor(COORD{0, 2});
     writeRow(0, 3, "Mix.");
@@ -376,7 +406,7 @@ TEST_F(TerminalScreenTest, ARepaintDrawsTheProgramsEmptyLinesBlankAndLeavesUnuse
     EXPECT_EQ(reflowed.row(2), U"");
     EXPECT_EQ(reflowed.row(3), U"Mix.");
     EXPECT_EQ(reflowed.row(4), U"");
-    EXPECT_EQ(reflowed.row(5), U"reflowed");
+    EXPECT_EQ(reflowed.row(5), U"");
 
     // An empty line is no row drawn on: leaving puts the cursor below the
     // last one that is.
