@@ -81,6 +81,20 @@ BOOL WINAPI forwardControlEvent(::DWORD ctrlType) {
     return handler != nullptr ? handler(ctrlType) : 0;
 }
 
+// What standard input is, asked of the system once: a disk file and a pipe
+// stay what they are for the whole run, so neither ever becomes a console.
+enum class InputKind { Disk, Pipe, Other };
+
+InputKind standardInputKind() {
+    static const InputKind kind = [] {
+        const ::DWORD type = ::GetFileType(::GetStdHandle(STD_INPUT_HANDLE));
+        return type == FILE_TYPE_DISK   ? InputKind::Disk
+               : type == FILE_TYPE_PIPE ? InputKind::Pipe
+                                        : InputKind::Other;
+    }();
+    return kind;
+}
+
 // Standard output, when it is no console, gathered into large writes; only
 // where the layer can tell when a read of standard input would wait (a disk
 // file never waits, a pipe says what it holds), so that everything written is
@@ -105,8 +119,9 @@ public:
     /// gathered when the read may wait.
     void beforeRead(std::size_t count) {
         if (!buffer_ || buffer_->empty()) return;
-        if (input_ == Input::Disk) return;
-        if (input_ == Input::Pipe) {
+        const InputKind input = standardInputKind();
+        if (input == InputKind::Disk) return;
+        if (input == InputKind::Pipe) {
             // Bytes the pipe held at the last look come without a wait (the
             // runtime's own buffer may hold more).
             if (knownWaiting_ >= count) {
@@ -134,22 +149,17 @@ public:
     }
 
 private:
-    enum class Input { Disk, Pipe, Other };
-
     bool gathering() {
         if (!decided_) {
             decided_ = true;
             const HANDLE out = ::GetStdHandle(STD_OUTPUT_HANDLE);
             ::DWORD mode = 0;
-            const ::DWORD type = ::GetFileType(::GetStdHandle(STD_INPUT_HANDLE));
-            input_ = type == FILE_TYPE_DISK   ? Input::Disk
-                     : type == FILE_TYPE_PIPE ? Input::Pipe
-                                              : Input::Other;
+            const bool knownInput = standardInputKind() != InputKind::Other;
             // Console input is only ever awaited in sleeps, which flush.
             ::DWORD inputMode = 0;
             const bool consoleInput =
-                ::GetConsoleMode(::GetStdHandle(STD_INPUT_HANDLE), &inputMode) != 0;
-            if (!::GetConsoleMode(out, &mode) && (input_ != Input::Other || consoleInput)) {
+                !knownInput && ::GetConsoleMode(::GetStdHandle(STD_INPUT_HANDLE), &inputMode) != 0;
+            if (!::GetConsoleMode(out, &mode) && (knownInput || consoleInput)) {
                 buffer_.emplace([out](const char* bytes, std::size_t length, std::size_t* written) {
                     ::DWORD count = 0;
                     const BOOL ok =
@@ -163,7 +173,6 @@ private:
     }
 
     bool decided_ = false;
-    Input input_ = Input::Other;
     std::size_t knownWaiting_ = 0;
     std::optional<OutputBuffer> buffer_;
 };
@@ -175,6 +184,12 @@ public:
         ::DWORD m = 0;
         const BOOL ok = ::GetConsoleMode(console, &m);
         *mode = m;
+        // Standard input found to be a disk file or a pipe is no console for
+        // the rest of the run, and the question is not asked again.
+        if (ok == 0 && console == ::GetStdHandle(STD_INPUT_HANDLE) &&
+            standardInputKind() != InputKind::Other) {
+            settleInputNeverConsole();
+        }
         return ok;
     }
     BOOL SetConsoleMode(HANDLE console, DWORD mode) override {
