@@ -359,6 +359,25 @@ TEST_F(ScreenWriter, AtTheBuffersEndOneWriteOfTwoLineEndsScrollsTheBufferTwice) 
     EXPECT_EQ(cursor(), Cell(0, 29));
 }
 
+// Two rows at once with one row left below the window: the window takes
+// that row, and the buffer scrolls by the other.
+TEST_F(ScreenWriter, ScrollingPastTheRowsLeftBelowTheWindowScrollsTheBufferByTheRest) {
+    useConsole(80, 30, 25);
+    console.window.Top = 4;
+    console.window.Bottom = 28;
+    markRows(0, 28);
+    placeCursor(3, 28);
+    write("x\r\n\r\ny");
+    EXPECT_EQ(console.window.Top, 5);
+    EXPECT_EQ(console.window.Bottom, 29);
+    EXPECT_EQ(calls("ScrollConsoleScreenBufferA"), 1);
+    EXPECT_EQ(console.rowText(0), "r1");
+    EXPECT_EQ(console.rowText(27), "r28x");
+    EXPECT_EQ(console.rowText(28), "");
+    EXPECT_EQ(console.rowText(29), "y");
+    EXPECT_EQ(cursor(), Cell(1, 29));
+}
+
 TEST_F(ScreenWriter, ScrollingTheWholeBufferLosesItsTopRowsAndBlanksTheRest) {
     for (const int count : {1, 12, 13, 15, 24, 25, 60}) {
         SCOPED_TRACE(testing::Message() << count << " rows");

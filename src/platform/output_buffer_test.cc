@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -57,6 +58,30 @@ TEST(OutputBuffer, ALineIsItsTextThenCrLfWhereverTheBufferFills) {
         out.writeLine("cd", 2, false);
         out.flush();
         EXPECT_EQ(stream.bytes, start + "ab\r\n\r\ncd") << filled;
+    }
+}
+
+// Short pieces are copied by a few moves of fixed size that overlap: every
+// byte of every length around those sizes arrives, by each way of writing,
+// and nothing past a piece is changed.
+TEST(OutputBuffer, EveryLengthOfPieceArrivesWhole) {
+    std::string source;
+    for (int i = 0; i < 40; ++i) source += static_cast<char>('A' + i);
+    for (std::size_t length = 0; length <= 33; ++length) {
+        SCOPED_TRACE(length);
+        const std::string_view piece(source.data(), length);
+        const std::string_view other(source.data() + 7, 33 - length);
+        Stream stream;
+        OutputBuffer out(stream.sink());
+        out.write(piece.data(), piece.size());
+        out.write("|", 1);
+        out.writeLine(piece.data(), piece.size(), false);
+        out.writeLine(piece.data(), piece.size(), true);
+        out.writeLine({piece, other, piece});
+        out.flush();
+        const std::string p(piece);
+        const std::string o(other);
+        EXPECT_EQ(stream.bytes, p + "|" + p + p + "\r\n" + p + o + p + "\r\n");
     }
 }
 
