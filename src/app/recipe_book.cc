@@ -1,5 +1,7 @@
 #include "app/recipe_book.h"
 
+#include <algorithm>
+#include <array>
 #include <cstddef>
 #include <span>
 
@@ -23,6 +25,36 @@ namespace {
 
 using EntryWriter = RecipeTable::EntryWriter;
 
+// An echo line: its words and a number that counts up from 1, kept as text
+// and counted up in place, so that no number is turned into text for each
+// line. The number goes up to the largest 32-bit one.
+class CountedLine {
+public:
+    explicit CountedLine(std::string_view words) : digitsStart_(words.size()) {
+        std::copy(words.begin(), words.end(), text_.begin());
+        text_[digitsStart_] = '0';
+        end_ = digitsStart_ + 1;
+    }
+    /// The line of the next number: 1 at the first call.
+    std::string_view next() {
+        std::size_t k = end_;
+        while (k != digitsStart_ && text_[k - 1] == '9') text_[--k] = '0';
+        if (k != digitsStart_) {
+            ++text_[k - 1];
+        } else {
+            // All nines: a one in front of as many zeros.
+            text_[digitsStart_] = '1';
+            text_[end_++] = '0';
+        }
+        return {text_.data(), end_};
+    }
+
+private:
+    std::array<char, 24> text_{};  // the words and up to ten digits
+    std::size_t digitsStart_;
+    std::size_t end_;
+};
+
 // Prints the question as a line and reads one text reply into room, as
 // askInteger does an integer one; gives the reply's length.
 std::size_t askText(std::string_view question, std::span<char, TextItemLimit> room) {
@@ -41,8 +73,9 @@ void askRecipe(EntryWriter& entry) {
         count = MaxIngredients;
     }
     entry.ingredientCount(count);
+    CountedLine ingredientLine("Ingredient #");
     for (std::int32_t j = 1; j <= count; ++j) {
-        printLine({"Ingredient #", DecimalText(j).text()});
+        printLine(ingredientLine.next());
         entry.ingredientName(askText("What is the ingredient?", entry.textRoom<TextItemLimit>()));
         entry.amount(
             askInteger("How much of the ingredient?  Do not include the units indicator."));
@@ -60,10 +93,11 @@ void runEntryPhase(RecipeTable& table) {
     const std::int32_t count = askInteger("How many recipes do you wish to input?");
     table.recreate(count);
     EntryWriter entry(table);
+    CountedLine recipeLine("Recipe #");
     // Counted in 64 bits: the bound may be the largest 32-bit number.
     for (std::int64_t i = 1; i <= count; ++i) {
         const auto id = static_cast<std::int32_t>(i);
-        printLine({"Recipe #", DecimalText(id).text()});
+        printLine(recipeLine.next());
         entry.begin(id);
         askRecipe(entry);
         entry.commit();

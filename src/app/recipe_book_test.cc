@@ -203,6 +203,32 @@ TEST_F(RecipeBookDialogue, SeveralSmallRecipesInOneGroupEachShowTheirOwnCard) {
     EXPECT_EQ(console.standardOutput, expected);
 }
 
+// The numbers of the echo lines count up past every carry of their digits.
+TEST_F(RecipeBookDialogue, EchoLinesCountUpInDecimal) {
+    constexpr int Count = 1001;
+    std::string input = std::to_string(Count) + "\n";
+    std::string expected = AskCount;
+    for (int i = 1; i <= Count; ++i) {
+        const int ingredients = i == 1 || i == Count ? 11 : 0;
+        input += "r\n" + std::to_string(ingredients) + "\n";
+        expected.append(line("Recipe #" + std::to_string(i)))
+            .append(AskName)
+            .append(AskIngredients);
+        for (int j = 1; j <= ingredients; ++j) {
+            input += "x\n1\ny\n";
+            expected.append(line("Ingredient #" + std::to_string(j)))
+                .append(AskIngredient)
+                .append(AskAmount)
+                .append(AskUnits);
+        }
+        input += "z\n";
+        expected += AskInstructions;
+    }
+    console.standardInput = input + "0\n";
+    runRecipeBook();
+    EXPECT_EQ(console.standardOutput, expected + AskId);
+}
+
 TEST_F(RecipeBookDialogue, CardsShowStoredTextsAsTheyAre) {
     // Two recipes: a negative amount, empty units and name, an empty recipe
     // name and instructions; cards asked in any order and twice.
