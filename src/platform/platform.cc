@@ -8,14 +8,6 @@
 
 namespace platform {
 
-namespace installed {
-Platform* platform = nullptr;
-}  // namespace installed
-
-void install(Platform& platform) {
-    installed::platform = &platform;
-}
-
 void setFloatingPointEnvironment() {
     std::fesetround(FE_TONEAREST);
     // The x87 unit's precision control, bits 8 and 9 of its control word, set

@@ -184,16 +184,21 @@ private:
     bool inputNeverConsole_ = false;
 };
 
-namespace installed {
-extern Platform* platform;
-}  // namespace installed
-
 /// The platform of the run: the native one in the program, a simulated one in
-/// the tests.
+/// the tests. It is set by install alone; current is inline, for the calls
+/// on every path.
+class InstalledPlatform {
+    static inline Platform* platform_ = nullptr;
+    friend Platform& current();
+    friend void install(Platform& platform);
+};
+
 inline Platform& current() {
-    return *installed::platform;
+    return *InstalledPlatform::platform_;
 }
-void install(Platform& platform);
+inline void install(Platform& platform) {
+    InstalledPlatform::platform_ = &platform;
+}
 
 /// The platform the program is built for.
 Platform& native();
