@@ -95,6 +95,23 @@ InputKind standardInputKind() {
     return kind;
 }
 
+// Standard output whose reader has gone (a pipe closed at its other end)
+// ends the program at once rather than let it write on into nothing, with
+// the status a POSIX shell shows for a program killed by SIGPIPE, as the
+// native build ends: the same figure for a script that runs either.
+constexpr int ReaderGoneStatus = 141;
+
+// After a failed WriteFile on standard output. A pipe whose reader has gone
+// answers ERROR_NO_DATA (being closed) or ERROR_BROKEN_PIPE; wine answers
+// ERROR_PIPE_NOT_CONNECTED for a POSIX pipe without its reader, as Windows
+// does for a named pipe whose other end has gone.
+void endIfReaderGone() {
+    const ::DWORD error = ::GetLastError();
+    if (error == ERROR_BROKEN_PIPE || error == ERROR_NO_DATA || error == ERROR_PIPE_NOT_CONNECTED) {
+        std::_Exit(ReaderGoneStatus);
+    }
+}
+
 // Standard output, when it is no console, gathered into large writes; only
 // where the layer can tell when a read of standard input would wait (a disk
 // file never waits, a pipe says what it holds), so that everything written is
@@ -104,9 +121,11 @@ class StandardOutput {
 public:
     /// Writes bytes to standard output, gathered where that is possible.
     BOOL write(HANDLE file, const void* bytes, DWORD length, DWORD* written) {
-        if (file != ::GetStdHandle(STD_OUTPUT_HANDLE) || !gathering()) {
+        const bool standard = file == ::GetStdHandle(STD_OUTPUT_HANDLE);
+        if (!standard || !gathering()) {
             ::DWORD count = 0;
             const BOOL ok = ::WriteFile(file, bytes, length, &count, nullptr);
+            if (!ok && standard) endIfReaderGone();
             *written = count;
             return ok;
         }
@@ -164,6 +183,7 @@ private:
                     ::DWORD count = 0;
                     const BOOL ok =
                         ::WriteFile(out, bytes, static_cast<::DWORD>(length), &count, nullptr);
+                    if (!ok) endIfReaderGone();
                     *written = count;
                     return ok != 0;
                 });

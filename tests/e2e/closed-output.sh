@@ -1,40 +1,49 @@
 #!/usr/bin/env bash
-# The reader of the program's standard output goes away after 20 bytes. Later writes fail, but
-# the program must neither die of SIGPIPE nor stop reading: it answers every remaining question,
-# reaches its normal end and exits with status 0.
+# The reader of the program's standard output goes away after 20 bytes: the program ends at
+# once, as a program killed by SIGPIPE (the status 141 a shell shows for it), instead of
+# writing on into nothing. Its input never ends (a recipe count beyond any session, then
+# look-ups without end), so only that end can end it; a time limit fails the test otherwise.
+# Standard input a file and a pipe; the native program and recipe-book.exe under wine, which
+# ends with status 141 too.
 #
-#   closed-output.sh PROGRAM
+#   closed-output.sh PROGRAM [ARG...]
 set -u
 
-program=$1
+program=("$@")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# One recipe, then 5000 look-ups of it: megabytes of cards, far more than a pipe holds, so the
-# program is still writing when the reader has gone.
-{
-    printf '1\nPancakes\n1\nflour\n2\ncups\nMix and fry.\n'
-    for _ in $(seq 5000); do
-        printf '1\n'
-    done
-    printf '0\n'
-} >"$work/input"
-
-"$program" <"$work/input" 2>"$work/stderr" | head -c 20 >"$work/head"
-statuses=("${PIPESTATUS[@]}")
+printf '1\nPancakes\n1\nflour\n2\ncups\nMix and fry.\n' >"$work/recipe"
+# After the end of a file every reply is empty or 0, which would end the session: a recipe
+# count of 2147483647 keeps it asking for recipes, and printing their questions, for good.
+printf '2147483647\n' >"$work/endless"
 
 failed=0
-if [ "${statuses[0]}" -ne 0 ]; then
-    echo "exit status ${statuses[0]}, expected 0 (141 is death by SIGPIPE)"
-    failed=1
-fi
-if [ "$(cat "$work/head")" != "How many recipes do " ]; then
-    echo "the first 20 bytes differ:"
-    od -c "$work/head"
-    failed=1
-fi
-if [ -s "$work/stderr" ]; then
-    echo "standard error:"
-    head -n 20 "$work/stderr"
-fi
+check() {
+    local route=$1 status=$2
+    if [ "$status" -eq 124 ] || [ "$status" -eq 137 ]; then
+        echo "standard input $route: the program wrote on for 20 s after its reader had gone"
+        failed=1
+    elif [ "$status" -ne 141 ]; then
+        echo "standard input $route: exit status $status, expected 141 (death by SIGPIPE)"
+        failed=1
+    fi
+    if [ "$(cat "$work/head")" != "How many recipes do " ]; then
+        echo "standard input $route: the first 20 bytes differ:"
+        od -c "$work/head"
+        failed=1
+    fi
+    if [ -s "$work/stderr" ]; then
+        echo "standard input $route: standard error:"
+        head -n 20 "$work/stderr"
+        failed=1
+    fi
+}
+
+timeout -k 5 20 "${program[@]}" <"$work/endless" 2>"$work/stderr" | head -c 20 >"$work/head"
+check file "${PIPESTATUS[0]}"
+
+{ cat "$work/recipe" && yes 1; } | timeout -k 5 20 "${program[@]}" 2>"$work/stderr" |
+    head -c 20 >"$work/head"
+check pipe "${PIPESTATUS[1]}"
 exit "$failed"

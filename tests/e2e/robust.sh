@@ -99,5 +99,17 @@ case_closed_descriptors() {
     fi
 }
 
+# Standard input the terminal, standard output a pipe whose reader goes away after 20 bytes:
+# the program's next write after the replies typed ends it by SIGPIPE, and the terminal gets its
+# settings back. (The pipe and the file as standard input are closed-output.sh's.)
+case_reader_gone_at_a_terminal() {
+    local keys=(--wait-keys)
+    for _ in 1 2 3 4 5 6; do keys+=(--type $'2\r' --sleep 300); done
+    # shellcheck disable=SC2016  # expanded by the terminal's shell
+    run_session "${keys[@]}" -- \
+        'exec bash -c '\''exec "$program" > >(head -c 20 >/dev/null)'\''' || return
+    expect_report "signal PIPE" "settings kept"
+}
+
 "case_$name"
 exit "$failed"

@@ -189,6 +189,10 @@ void terminalClosed() {
     if (in < 0 || ::write(in, &TerminalLost, 1) != 1) endBy(SIGHUP);
 }
 
+void readerGone() {
+    endBy(SIGPIPE);
+}
+
 bool setHandler(PHANDLER_ROUTINE handler, bool add) {
     Handlers& all = handlers();
     std::lock_guard<std::mutex> guard(all.lock);

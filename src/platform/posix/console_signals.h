@@ -30,6 +30,12 @@ bool takeResized();
 /// the end by SIGHUP, whatever the signal's disposition was.
 void terminalClosed();
 
+/// Standard output's reader has gone (a write failed with EPIPE): the
+/// terminals are given back and the process ends at once by SIGPIPE's
+/// default action, as a shell expects of a program whose reader went away
+/// (status 141), whatever the signal's disposition was.
+[[noreturn]] void readerGone();
+
 /// SetConsoleCtrlHandler: adds the handler (called newest first) or removes
 /// it; a null handler added makes Ctrl+C ignored, removed heeded again.
 /// False when the handler to remove was never added. The handlers hear of

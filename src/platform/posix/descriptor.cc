@@ -59,6 +59,7 @@ Written writeAll(int fd, std::string_view bytes) {
         if (count == 0) break;
         if (errno == EINTR) continue;
         if (!wouldWait(errno) || (waitFor(fd, Readiness::Writable, -1) < 0 && errno != EINTR)) {
+            written.error = errno;
             break;
         }
     }

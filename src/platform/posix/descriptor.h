@@ -30,6 +30,7 @@ bool wouldWait(int error);
 struct Written {
     std::size_t bytes = 0;   // taken by the descriptor
     std::size_t writes = 0;  // the write calls made
+    int error = 0;           // errno of the write that failed; 0 when none did
 };
 
 /// Writes every byte: on after a short write and after a signal, waiting for

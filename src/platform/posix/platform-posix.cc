@@ -55,11 +55,14 @@ bool localeIsUtf8() {
 // Standard output that is no console. A terminal (TERM dumb, empty or unset)
 // is shown the text as a console shows it, here, where every byte bound for
 // it passes: nothing in the text drives it. A pipe or a file takes the bytes
-// as they are.
+// as they are; a pipe or a socket whose reader has gone ends the program.
 OutputBuffer::Sink streamOf(int fd, bool utf8) {
     if (isatty(fd) != 1) {
         return [fd](const char* bytes, std::size_t length, std::size_t* written) {
-            *written = descriptor::writeAll(fd, std::string_view(bytes, length)).bytes;
+            const descriptor::Written out =
+                descriptor::writeAll(fd, std::string_view(bytes, length));
+            if (out.error == EPIPE) console_signals::readerGone();
+            *written = out.bytes;
             return *written == length;
         };
     }
@@ -86,8 +89,9 @@ public:
               gathered_.flush();
               output_.flush();
           }) {
-        // A write to a closed pipe must fail like WriteFile does instead of
-        // ending the process.
+        // A write to a pipe without a reader fails, as WriteFile does, rather
+        // than end the process where it stands: the layer gives the terminal
+        // back first, and then ends it by SIGPIPE all the same.
         struct sigaction ignore {};
         ignore.sa_handler = SIG_IGN;
         sigemptyset(&ignore.sa_mask);
