@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
-#include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <span>
@@ -17,6 +16,7 @@
 #include <windows.h>
 
 #include "platform/output_buffer.h"
+#include "platform/text_mode_input.h"
 
 namespace platform {
 
@@ -134,27 +134,20 @@ public:
         return 1;
     }
 
-    /// Before a read of count bytes of standard input: hands on what was
-    /// gathered when the read may wait.
-    void beforeRead(std::size_t count) {
+    /// Before a read of standard input: hands on what was gathered when the
+    /// read may wait. A disk file never waits, and a read of a pipe that holds
+    /// bytes returns at once with those it holds.
+    void beforeRead() {
         if (!buffer_ || buffer_->empty()) return;
         const InputKind input = standardInputKind();
         if (input == InputKind::Disk) return;
         if (input == InputKind::Pipe) {
-            // Bytes the pipe held at the last look come without a wait (the
-            // runtime's own buffer may hold more).
-            if (knownWaiting_ >= count) {
-                knownWaiting_ -= count;
-                return;
-            }
             ::DWORD waiting = 0;
             if (::PeekNamedPipe(::GetStdHandle(STD_INPUT_HANDLE), nullptr, 0, nullptr, &waiting,
                                 nullptr) &&
-                waiting >= count) {
-                knownWaiting_ = waiting - count;
+                waiting > 0) {
                 return;
             }
-            knownWaiting_ = 0;
         }
         buffer_->flush();
     }
@@ -193,7 +186,6 @@ private:
     }
 
     bool decided_ = false;
-    std::size_t knownWaiting_ = 0;
     std::optional<OutputBuffer> buffer_;
 };
 
@@ -306,15 +298,11 @@ public:
     }
 
     std::size_t fread(void* buffer, std::size_t size, std::size_t count) override {
-        standardOutput_.beforeRead(size * count);
-        return std::fread(buffer, size, count, stdin);
+        // Whole items only, as the C function counts them.
+        if (size == 0) return 0;
+        return standardInput_.read(static_cast<unsigned char*>(buffer), size * count) / size;
     }
-    InputSpan readSpan() override {
-        // The runtime's stream shows no view of its buffer; a byte at a time
-        // leaves its text mode doing exactly what it does.
-        if (fread(&spanByte_, 1, 1) != 1) return {};
-        return InputSpan{&spanByte_, &spanByte_ + 1};
-    }
+    InputSpan readSpan() override { return standardInput_.span(); }
     int atexit(ExitAction action) override { return std::atexit(action); }
     [[noreturn]] void exit(int status) override {
         standardOutput_.flush();
@@ -327,7 +315,19 @@ public:
 
 private:
     StandardOutput standardOutput_;
-    unsigned char spanByte_ = 0;
+    // Standard input read in blocks with ReadFile, past the C runtime's
+    // stream, and given the runtime's text mode by the layer itself: the
+    // runtime's stream shows no view of its buffer, and a byte at a time
+    // cost a call for every byte.
+    TextModeInput standardInput_{[this](unsigned char* bytes, std::size_t length) {
+        standardOutput_.beforeRead();
+        ::DWORD count = 0;
+        if (!::ReadFile(::GetStdHandle(STD_INPUT_HANDLE), bytes, static_cast<::DWORD>(length),
+                        &count, nullptr)) {
+            return std::size_t{0};
+        }
+        return std::size_t{count};
+    }};
 };
 
 }  // namespace
