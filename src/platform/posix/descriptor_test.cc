@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include <sys/resource.h>
 #include <sys/select.h>
 #include <unistd.h>
@@ -60,6 +63,34 @@ TEST(Descriptor, WaitsOnDescriptorsWithinAndBeyondASelectSet) {
         EXPECT_EQ(waitFor(ends.reading(), Readiness::Readable, 1000), 1);
     }
     setrlimit(RLIMIT_NOFILE, &before);
+}
+
+// A wait with a limit lasts that long, seconds and milliseconds alike, and no
+// longer; one without a limit lasts until the descriptor is ready. The pipe is
+// written after a time well beyond the limit, so that a wait that is too long
+// still ends.
+TEST(Descriptor, AWaitLastsItsTimeInMilliseconds) {
+    using Clock = std::chrono::steady_clock;
+    using std::chrono::milliseconds;
+    for (const int first : {-1, FD_SETSIZE}) {
+        SCOPED_TRACE(first);
+        rlimit open{};
+        ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &open), 0);
+        if (first >= 0 && open.rlim_cur <= static_cast<rlim_t>(first) + 1) continue;
+        const Pipe ends(first, first < 0 ? -1 : first + 1);
+        const Clock::time_point start = Clock::now();
+        std::thread writer([&ends] {
+            std::this_thread::sleep_for(milliseconds(2400));
+            EXPECT_EQ(writeAll(ends.writing(), "x").bytes, 1u);
+        });
+        EXPECT_EQ(waitFor(ends.reading(), Readiness::Readable, 1250), 0);
+        const auto waited = Clock::now() - start;
+        EXPECT_GE(waited, milliseconds(1250));
+        EXPECT_LT(waited, milliseconds(2400)) << "the wait outlasted its limit";
+        EXPECT_EQ(waitFor(ends.reading(), Readiness::Readable, -1), 1);
+        EXPECT_GE(Clock::now() - start, milliseconds(2400));
+        writer.join();
+    }
 }
 
 }  // namespace
