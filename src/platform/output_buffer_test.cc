@@ -79,9 +79,16 @@ TEST(OutputBuffer, EveryLengthOfPieceArrivesWhole) {
         out.writeLine(piece.data(), piece.size(), true);
         out.writeLine({piece, other, piece});
         out.flush();
-        const std::string p(piece);
-        const std::string o(other);
-        EXPECT_EQ(stream.bytes, p + "|" + p + p + "\r\n" + p + o + p + "\r\n");
+        std::string expected(piece);
+        expected += '|';
+        expected += piece;
+        expected += piece;
+        expected += "\r\n";
+        expected += piece;
+        expected += other;
+        expected += piece;
+        expected += "\r\n";
+        EXPECT_EQ(stream.bytes, expected);
     }
 }
 

@@ -403,6 +403,27 @@ std::optional<std::vector<Capability>> keyCapabilities(const std::string& type) 
     return caps;
 }
 
+// The key capabilities of each common terminal that infocmp knows, and the
+// names of those it does not: a fresh machine has the entries of the package
+// ncurses-base only, and the test checks the rest before it reports itself
+// skipped.
+struct TerminalEntries {
+    std::vector<std::pair<std::string, std::vector<Capability>>> found;
+    std::string missing;
+};
+
+TerminalEntries terminalEntries() {
+    TerminalEntries entries;
+    for (const std::string& type : terminalTypes) {
+        if (auto caps = keyCapabilities(type)) {
+            entries.found.emplace_back(type, std::move(*caps));
+        } else {
+            entries.missing += (entries.missing.empty() ? "" : ", ") + type;
+        }
+    }
+    return entries;
+}
+
 class KeyDecoderTerminfoTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -498,17 +519,10 @@ TEST_F(KeyDecoderTerminfoTest, EveryKeyOfTheCommonTerminalsIsTheWindowsKey) {
                                                   : describe({recordOf(expected.keys[0])}));
         ++(ok ? counts.right : records.empty() ? counts.none : counts.wrong);
     };
-    // A fresh machine has the entries of the package ncurses-base only: the terminals it lacks
-    // are named at the end, and the test reports itself skipped once it has checked the rest.
-    std::string missing;
-    for (const std::string& type : terminalTypes) {
-        const auto caps = keyCapabilities(type);
-        if (!caps) {
-            missing += (missing.empty() ? "" : ", ") + type;
-            continue;
-        }
-        ASSERT_FALSE(caps->empty()) << type << " has no key capabilities";
-        for (const Capability& cap : *caps) {
+    const TerminalEntries terminals = terminalEntries();
+    for (const auto& [type, caps] : terminals.found) {
+        ASSERT_FALSE(caps.empty()) << type << " has no key capabilities";
+        for (const Capability& cap : caps) {
             SCOPED_TRACE(type + " " + cap.name);
             const Exception* exception = exceptionFor(type, cap);
             std::optional<Expected> expected;
@@ -529,8 +543,8 @@ TEST_F(KeyDecoderTerminfoTest, EveryKeyOfTheCommonTerminalsIsTheWindowsKey) {
                   << " of them listed exceptions), " << c.wrong << " wrong, " << c.none
                   << " decoded to nothing\n";
     }
-    if (!missing.empty()) {
-        GTEST_SKIP() << "infocmp gives no entry for " << missing
+    if (!terminals.missing.empty()) {
+        GTEST_SKIP() << "infocmp gives no entry for " << terminals.missing
                      << " (the packages ncurses-bin and ncurses-term hold them)";
     }
 }
