@@ -10,6 +10,12 @@
 # The program and both floors write into a pipe drained by the same reader, which takes 64 KiB at
 # a time and does nothing else.
 #
+# Where the bench build has built them (with the MinGW-w64 compilers installed) and wine is
+# there, the Windows programs run under wine beside the native one: recipe-book.exe of the
+# 64-bit and of the 32-bit build, each set beside its own Windows block floor (floor-win.exe,
+# the same reads and writes of 64 KiB blocks with ReadFile and WriteFile, under the same wine).
+# Their output is checked too; their memory and instructions are left out.
+#
 #   bench/session.sh BUILD_DIR [RUNS [BEFORE]]
 #
 # BUILD_DIR is a build with the benchmarks on (cmake --preset bench). Each contender runs RUNS
@@ -28,6 +34,30 @@ declare -A exe_of=([program]=$program [before]=$before)
 floor=$build/bench/floor
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+
+# The Windows contenders: exe and exe32, each with its floor.
+windows=()
+declare -A floor_of=()
+if command -v wine > /dev/null; then
+    for who in exe exe32; do
+        dir=$build/windows-exe
+        [ "$who" = exe ] || dir=$build/windows32-exe
+        if [ -f "$dir/recipe-book.exe" ] && [ -f "$dir/floor-win.exe" ]; then
+            windows+=("$who")
+            exe_of[$who]=$dir/recipe-book.exe
+            floor_of[$who]=$dir/floor-win.exe
+        fi
+    done
+fi
+if [ ${#windows[@]} -gt 0 ]; then
+    export WINEPREFIX=${WINEPREFIX:-$work/wineprefix} WINEDEBUG=-all
+    export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+    unset DISPLAY WAYLAND_DISPLAY
+    # A prefix made (the first run in a new one takes seconds), and a server kept for the runs.
+    wine cmd.exe /c exit 0 > /dev/null 2>&1 || true
+    wineserver -p 2> /dev/null || true  # already running for this prefix: kept
+    trap 'wineserver -k 2> /dev/null; rm -rf "$work"' EXIT
+fi
 
 # run_time COMMAND... : the wall time in microseconds of one run, the input from $input and the
 # output into the drained pipe.
@@ -99,14 +129,37 @@ session() {
         "${exe_of[$who]}" < "$input" | cmp -s - "$expected" ||
             { echo "FAIL: $who's output differs"; exit 1; }
     done
+    for who in "${windows[@]}"; do
+        wine "${exe_of[$who]}" < "$input" 2> /dev/null | cmp -s - "$expected" ||
+            { echo "FAIL: $who's output differs"; exit 1; }
+    done
 
     local -a block=() piece=() times_program=() times_before=()
+    local -a times_exe=() times_exe32=() floor_exe=() floor_exe32=()
     local round
     for ((round = 0; round < runs; ++round)); do
         block+=("$(run_time "$floor" block "$expected")")
         times_program+=("$(run_time "$program")")
         [ -z "$before" ] || times_before+=("$(run_time "$before")")
         piece+=("$(run_time "$floor" piece "$expected")")
+    done
+    # The Windows rounds on their own, after an untimed run: the first wine run after the native
+    # ones, the piece floor's million writes above all, is often slower by hundreds of
+    # milliseconds, whatever it runs. In each round a program and its floor change places.
+    [ ${#windows[@]} -eq 0 ] || run_time wine "${floor_of[${windows[0]}]}" "Z:$expected" \
+        2> /dev/null > /dev/null
+    for ((round = 0; round < runs; ++round)); do
+        for who in "${windows[@]}"; do
+            local -n floors=floor_$who times=times_$who
+            if ((round % 2 == 0)); then
+                floors+=("$(run_time wine "${floor_of[$who]}" "Z:$expected" 2> /dev/null)")
+                times+=("$(run_time wine "${exe_of[$who]}" 2> /dev/null)")
+            else
+                times+=("$(run_time wine "${exe_of[$who]}" 2> /dev/null)")
+                floors+=("$(run_time wine "${floor_of[$who]}" "Z:$expected" 2> /dev/null)")
+            fi
+            unset -n floors times
+        done
     done
     echo "block floor  $(ms "${block[@]}")"
     echo "piece floor  $(ms "${piece[@]}")"
@@ -131,6 +184,14 @@ session() {
                                    'BEGIN { printf "%.2f", n / b }') per byte moved"
         fi
         unset -n times
+    done
+    for who in "${windows[@]}"; do
+        local -n times=times_$who floors=floor_$who
+        local -a to_floor
+        mapfile -t to_floor < <(ratios "times_$who" "floor_$who")
+        printf '%-8s %s under wine, its Windows block floor %s; / Windows block floor = %s\n' \
+            "$who" "$(ms "${times[@]}")" "$(ms "${floors[@]}")" "$(ratio "${to_floor[@]}")"
+        unset -n times floors
     done
 }
 

@@ -17,7 +17,7 @@ if(RECIPE_BOOK_RUN_CLANG_TIDY AND RECIPE_BOOK_CLANG_TIDY)
                 -j ${RECIPE_BOOK_ANALYSIS_JOBS})
   set(tidy_files "")
   if(MINGW)
-    set(tidy_files "src/platform/platform-win32\\.cc$" "tests/windows/")
+    set(tidy_files "src/platform/platform-win32\\.cc$" "tests/windows/" "bench/floor_win\\.cc$")
     list(APPEND tidy_args "-extra-arg=--target=${CMAKE_SYSTEM_PROCESSOR}-w64-mingw32")
     # clang brings its own compiler headers and finds the MinGW C headers itself, but not the
     # cross compiler's C++ library; its directories in the compiler's search order.
