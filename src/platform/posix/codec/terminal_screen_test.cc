@@ -90,6 +90,37 @@ TEST_F(TerminalScreenTest, EveryByteOfACellReachesTheTerminalAsItsGlyph) {
     EXPECT_EQ(model.at(31, 7), U'\u00A0');
 }
 
+// A text shown on a terminal that takes no sequences, byte by byte: the line
+// ends, the tab, the backspace and the bell keep their effect, and every other
+// byte, each control byte and DEL among them, is its glyph, in UTF-8 or, where
+// the terminal takes none, as itself within ASCII and "?" beyond; no other
+// control byte reaches the terminal.
+TEST(CodePage437Text, OnlyLineEndsTabBackspaceAndTheBellKeepTheirEffect) {
+    const std::string kept = {'\a', '\b', '\t', '\n', '\r'};
+    for (const bool utf8 : {true, false}) {
+        for (int b = 0; b < 256; ++b) {
+            SCOPED_TRACE(std::to_string(b) + (utf8 ? " in UTF-8" : " in ASCII"));
+            const auto byte = static_cast<unsigned char>(b);
+            std::string shown;
+            cp437::appendText(shown, std::string(1, static_cast<char>(byte)), utf8);
+            std::string glyph;
+            const char32_t character = cp437::glyph(byte);
+            if (utf8) {
+                cp437::appendUtf8(glyph, character);
+            } else {
+                glyph = character < 0x80 ? std::string(1, static_cast<char>(character)) : "?";
+            }
+            const bool keeps = kept.find(static_cast<char>(byte)) != std::string::npos;
+            EXPECT_EQ(shown, keeps ? std::string(1, static_cast<char>(byte)) : glyph);
+            if (keeps) continue;
+            for (const char c : shown) {
+                const auto out = static_cast<unsigned char>(c);
+                EXPECT_TRUE(out >= 0x20 && out != 0x7F) << "control byte " << +out;
+            }
+        }
+    }
+}
+
 TEST_F(TerminalScreenTest, WithoutUtf8GlyphsBeyondAsciiAreQuestionMarks) {
     TerminalScreen ascii(4, 1, false);
     const std::vector<CHAR_INFO> cells =
