@@ -5,14 +5,15 @@
 // packs each field the moment the dialogue has it, a text straight into its
 // place.
 //
-// A packed recipe: the name, a head number, the ingredients and the
-// instructions, the order in which the dialogue asks for them. An ingredient
-// is its name, then the front of its card line: the amount's decimal text, a
-// blank, the units and a blank, so that a card prints the line as the front
-// and the name, and no number is turned into text at every look-up. Numbers
-// are packed seven bits to a byte, low bits first, the top bit saying that
-// more follow; signed ones first zig-zag, so that small negative numbers
-// stay short too; a text is its length, then its bytes. The head holds the
+// A packed recipe: the name, a head number, the ingredients' card lines, the
+// instructions, then the lengths of each ingredient's units and name. The
+// card lines are one text: for each ingredient the amount's decimal text, a
+// blank, the units, a blank, the name and CR LF, just as the card prints
+// them, so that a card prints all of them in one copy and turns no number
+// into text; a recipe without ingredients has no such text, nor lengths.
+// Numbers are packed seven bits to a byte, low bits first, the top bit
+// saying that more follow; signed ones first zig-zag, so that small negative
+// numbers stay short too; a text is its length, then its bytes. The head holds the
 // zig-zagged ingredient count, then a bit saying that a number of
 // ingredients follows (only when it is not the number the count uses).
 #pragma once
@@ -25,6 +26,7 @@
 #include <span>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "app/recipe.h"
 #include "dialogue/number.h"
@@ -79,50 +81,177 @@ inline Head readHead(Reader& in) {
             (head & 1) != 0 ? static_cast<std::size_t>(in.number()) : usedIngredients(count)};
 }
 
-/// The amount and the units of an ingredient, read back from the front of
-/// its card line. The amount is the decimal text DecimalText wrote, at most
-/// 11 characters, which the program's one conversion of a numeric reply
-/// reads back exactly.
-inline std::int32_t frontAmount(std::string_view front) {
-    return itemToInteger(front.substr(0, front.find(' ')), false);
-}
-inline std::string_view frontUnits(std::string_view front) {
-    const std::size_t start = front.find(' ') + 1;
-    return front.substr(start, front.size() - 1 - start);
-}
-
-/// Takes an ingredient as its card line, the front and then the name.
-template <typename Fields>
-concept TakesIngredientLines = requires(Fields& fields, std::string_view text) {
-    fields.ingredientLine(text, text);
+/// One ingredient read back from its card line.
+struct IngredientLine {
+    std::string_view line;  // the whole line, its line end CR LF included
+    std::string_view amount;
+    std::string_view units;
+    std::string_view name;
 };
 
-/// Reads the fields in their order and hands each to fields, an ingredient as
-/// its card line where fields takes that; gives the head.
+/// The card lines of a recipe's ingredients, one after another, each ended by
+/// CR LF: all of them as one text, and each read back through the lengths of
+/// its units and name, which follow the instructions.
+class IngredientLines {
+public:
+    IngredientLines(std::string_view bytes, const char* lengths, std::size_t count)
+        : bytes_(bytes), lengths_(lengths), count_(count) {}
+
+    std::string_view bytes() const { return bytes_; }
+
+    /// Hands each ingredient to take in turn.
+    template <typename Take>
+    void forEach(Take&& take) const {
+        Reader lengths{lengths_};
+        std::size_t at = 0;
+        for (std::size_t j = 0; j < count_; ++j) {
+            const auto units = static_cast<std::size_t>(lengths.number());
+            const auto name = static_cast<std::size_t>(lengths.number());
+            // The amount's decimal text holds no blank.
+            const std::size_t amount = bytes_.find(' ', at) - at;
+            const std::size_t size = amount + 1 + units + 1 + name + 2;
+            take(IngredientLine{bytes_.substr(at, size), bytes_.substr(at, amount),
+                                bytes_.substr(at + amount + 1, units),
+                                bytes_.substr(at + amount + 1 + units + 1, name)});
+            at += size;
+        }
+    }
+
+private:
+    std::string_view bytes_;
+    const char* lengths_;
+    std::size_t count_;
+};
+
+/// Takes the ingredients as their card lines.
+template <typename Fields>
+concept TakesIngredientLines = requires(Fields& fields, const IngredientLines& lines) {
+    fields.ingredientLines(lines);
+};
+
+/// Reads the fields in their order and hands each to fields, the
+/// ingredients as their card lines where fields takes those; gives the head.
 template <typename Fields>
 Head unpackFields(Reader& in, Fields& fields) {
     fields.name(in.text());
     const Head head = readHead(in);
-    for (std::size_t j = 0; j < head.packedIngredients; ++j) {
-        const std::string_view name = in.text();
-        const std::string_view front = in.text();
-        if constexpr (TakesIngredientLines<Fields>) {
-            fields.ingredientLine(front, name);
-        } else {
-            fields.ingredient(name, frontAmount(front), frontUnits(front));
-        }
+    const std::string_view lines = head.packedIngredients != 0 ? in.text() : std::string_view();
+    const std::string_view instructions = in.text();
+    const IngredientLines ingredients(lines, in.at, head.packedIngredients);
+    if constexpr (TakesIngredientLines<Fields>) {
+        fields.ingredientLines(ingredients);
+    } else {
+        ingredients.forEach([&fields](const IngredientLine& ingredient) {
+            // The amount is the decimal text DecimalText wrote, at most 11
+            // characters, which the program's one conversion of a numeric
+            // reply reads back exactly.
+            fields.ingredient(ingredient.name, itemToInteger(ingredient.amount, false),
+                              ingredient.units);
+        });
     }
-    fields.instructions(in.text());
+    fields.instructions(instructions);
     return head;
 }
 
 /// Packs the fields of one recipe one after another, each as it comes, into
-/// bytes that grow as they need; the caller gives the fields in their order.
+/// bytes that grow as they need; the caller gives the fields in their order:
+/// the name, the head, each ingredient's name, then its amount and units,
+/// the instructions. A text is written in place, into the room asked for
+/// first.
 class Packer {
 public:
     /// Empties the packed recipe, keeping its storage.
-    void clear() { size_ = 0; }
-    std::string_view bytes() const { return {bytes_.get(), size_}; }
+    void clear() {
+        size_ = 0;
+        linesAt_ = NoLines;
+        lengths_.clear();
+    }
+    /// The packed recipe, once its instructions are packed: the lengths of
+    /// each ingredient's units and name go behind them.
+    std::string_view finished() {
+        if (!lengths_.empty()) addLengths();
+        return {bytes_.get(), size_};
+    }
+
+    /// The head: the count and, where they differ from what the count uses,
+    /// the number of ingredients that follow. Their card lines begin behind
+    /// it, one byte left for the length of them all.
+    void head(std::int32_t ingredientCount, std::size_t ingredients) {
+        const bool counted = ingredients != usedIngredients(ingredientCount);
+        number((zigZag(ingredientCount) << 1) | (counted ? 1u : 0u));
+        if (counted) number(ingredients);
+        if (ingredients != 0) {
+            linesAt_ = size_;
+            makeRoom(1);
+            ++size_;
+        }
+    }
+    /// Room for the name, of up to Most bytes; textWritten then packs the
+    /// text.
+    template <std::size_t Most>
+    std::span<char, Most> textRoom() {
+        return std::span<char, Most>(textPlace(Most), Most);
+    }
+    /// textRoom for the instructions, which end the ingredients' card lines.
+    template <std::size_t Most>
+    std::span<char, Most> instructionsRoom() {
+        if (linesAt_ != NoLines) endLines();
+        return textRoom<Most>();
+    }
+    /// Packs the length bytes written at textRoom. Its length goes in front,
+    /// where one byte was left for it; a longer length moves the text up.
+    void textWritten(std::size_t length) {
+        placeLength(size_, length);
+        size_ += length;
+    }
+    /// A whole text: the name or the instructions.
+    void text(std::string_view text) {
+        if (linesAt_ != NoLines) endLines();
+        number(text.size());
+        makeRoom(text.size());
+        if (!text.empty()) std::memcpy(bytes_.get() + size_, text.data(), text.size());
+        size_ += text.size();
+    }
+    /// A whole ingredient: its name, amount and units.
+    void ingredient(std::string_view name, std::int32_t amount, std::string_view units) {
+        std::copy(name.begin(), name.end(), namePlace(name.size()));
+        nameWritten(name.size());
+        std::copy(units.begin(), units.end(), unitsPlace(amount, units.size()));
+        unitsWritten(units.size());
+    }
+    /// Room for an ingredient's name, of up to Most bytes, kept aside until
+    /// its card line is written behind the units.
+    template <std::size_t Most>
+    std::span<char, Most> nameRoom() {
+        return std::span<char, Most>(namePlace(Most), Most);
+    }
+    void nameWritten(std::size_t length) { nameLength_ = length; }
+    /// Room for the units of the ingredient whose name came last, of up to
+    /// Most bytes, behind the amount's decimal text and a blank; unitsWritten
+    /// then ends the card line with a blank, the name and CR LF.
+    template <std::size_t Most>
+    std::span<char, Most> unitsRoom(std::int32_t amount) {
+        return std::span<char, Most>(unitsPlace(amount, Most), Most);
+    }
+    void unitsWritten(std::size_t length) {
+        char* at = bytes_.get() + size_ + length;
+        *at++ = ' ';
+        // In moves of a fixed size: both sides have the room for the last.
+        for (std::size_t i = 0; i < nameLength_; i += CopyStep) {
+            std::memcpy(at + i, name_.get() + i, CopyStep);
+        }
+        at += nameLength_;
+        *at++ = '\r';
+        *at++ = '\n';
+        size_ = static_cast<std::size_t>(at - bytes_.get());
+        lengths_.push_back(length);
+        lengths_.push_back(nameLength_);
+    }
+
+private:
+    static constexpr std::size_t MostNumberBytes = 10;
+    static constexpr std::size_t NoLines = ~std::size_t{0};
+    static constexpr std::size_t CopyStep = 16;
 
     void number(std::uint64_t value) {
         makeRoom(MostNumberBytes);
@@ -134,76 +263,53 @@ public:
         } while (value != 0);
         size_ = static_cast<std::size_t>(at - bytes_.get());
     }
-    /// The head: the count and, where they differ from what the count uses,
-    /// the number of ingredients that follow.
-    void head(std::int32_t ingredientCount, std::size_t ingredients) {
-        const bool counted = ingredients != usedIngredients(ingredientCount);
-        number((zigZag(ingredientCount) << 1) | (counted ? 1u : 0u));
-        if (counted) number(ingredients);
-    }
-    void text(std::string_view text) {
-        number(text.size());
-        makeRoom(text.size());
-        std::memcpy(bytes_.get() + size_, text.data(), text.size());
-        size_ += text.size();
-    }
-    /// The front of an ingredient's card line: the amount's decimal text, a
-    /// blank, the units and a blank.
-    void front(std::int32_t amount, std::string_view units) {
-        std::memcpy(unitsRoom(amount, units.size()), units.data(), units.size());
-        frontWritten(units.size());
-    }
-    /// front, the units written in place: the room for up to Most bytes of
-    /// them, behind the amount; frontWritten then packs the front.
-    template <std::size_t Most>
-    std::span<char, Most> frontRoom(std::int32_t amount) {
-        return std::span<char, Most>(unitsRoom(amount, Most), Most);
-    }
-    void frontWritten(std::size_t unitsLength) {
-        bytes_[size_ + 1 + frontUnits_ + unitsLength] = ' ';
-        textWritten(frontUnits_ + unitsLength + 1);
-    }
-    /// Room for a text of up to Most bytes, written in place; textWritten
-    /// then packs it.
-    template <std::size_t Most>
-    std::span<char, Most> textRoom() {
-        return std::span<char, Most>(room(Most), Most);
-    }
-    /// Packs the length bytes written at textRoom. Its length goes in front,
-    /// where one byte was left for it; a longer length moves the text up.
-    void textWritten(std::size_t length) {
-        char* const at = bytes_.get() + size_;
+
+    // Writes the length of the text at start + 1 into the byte left for it
+    // at start; a length of more than one byte moves the text up. size_ is
+    // then where the text begins.
+    // The room made for the text holds the length bytes beyond the first.
+    void placeLength(std::size_t start, std::size_t length) {
+        char* const at = bytes_.get() + start;
         if (length < 0x80) {
             at[0] = static_cast<char>(length);
-            size_ += 1 + length;
+            size_ = start + 1;
             return;
         }
         std::size_t lengthBytes = 1;
         for (std::size_t rest = length >> 7; rest != 0; rest >>= 7) ++lengthBytes;
         std::memmove(at + lengthBytes, at + 1, length);
+        size_ = start;
         number(length);
-        size_ += length;
     }
-
-private:
-    static constexpr std::size_t MostNumberBytes = 10;
 
     // Where a text of up to most bytes is written, room left in front of it
     // for its length.
-    char* room(std::size_t most) {
+    char* textPlace(std::size_t most) {
         makeRoom(MostNumberBytes + most);
         return bytes_.get() + size_ + 1;
     }
-    // Where the units of a front are written, the amount's decimal text and
-    // its blank in front of them.
-    char* unitsRoom(std::int32_t amount, std::size_t mostUnits) {
+    // The card lines end where the instructions begin: their length goes in
+    // front of them.
+    // The slower ends of a recipe with ingredients: out of line, so that
+    // the dialogue's packing of each field stays short. In packed_recipe.cc.
+    void endLines();
+    void addLengths();
+    char* namePlace(std::size_t most) {
+        if (nameRoom_ < most) {
+            name_ = std::make_unique<char[]>(most + CopyStep);
+            nameRoom_ = most;
+        }
+        return name_.get();
+    }
+    char* unitsPlace(std::int32_t amount, std::size_t most) {
         const DecimalText digits(amount);
         const std::string_view text = digits.text();
-        char* const at = room(text.size() + mostUnits + 2);
+        makeRoom(text.size() + 1 + most + 1 + nameLength_ + CopyStep + 2);
+        char* const at = bytes_.get() + size_;
         std::memcpy(at, text.data(), text.size());
         at[text.size()] = ' ';
-        frontUnits_ = text.size() + 1;
-        return at + frontUnits_;
+        size_ += text.size() + 1;
+        return at + text.size() + 1;
     }
 
     void makeRoom(std::size_t more) {
@@ -218,7 +324,11 @@ private:
     std::unique_ptr<char[]> bytes_;
     std::size_t size_ = 0;
     std::size_t room_ = 0;
-    std::size_t frontUnits_ = 0;  // where the units begin in the front being written
+    std::size_t linesAt_ = NoLines;  // where the card lines' length goes, while they are written
+    std::unique_ptr<char[]> name_;   // the name of the ingredient being written
+    std::size_t nameRoom_ = 0;
+    std::size_t nameLength_ = 0;
+    std::vector<std::size_t> lengths_;  // each ingredient's units and name, in turn
 };
 
 /// Packs the fields of recipe in their order.
@@ -226,8 +336,7 @@ inline void pack(Packer& out, const Recipe& recipe) {
     out.text(recipe.name);
     out.head(recipe.ingredientCount, recipe.ingredients.size());
     for (const Ingredient& ingredient : recipe.ingredients) {
-        out.text(ingredient.name);
-        out.front(ingredient.amount, ingredient.units);
+        out.ingredient(ingredient.name, ingredient.amount, ingredient.units);
     }
     out.text(recipe.instructions);
 }

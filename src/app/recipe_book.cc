@@ -30,13 +30,13 @@ using EntryWriter = RecipeTable::EntryWriter;
 // line. The number goes up to the largest 32-bit one.
 class CountedLine {
 public:
-    explicit CountedLine(std::string_view words) : digitsStart_(words.size()) {
+    explicit constexpr CountedLine(std::string_view words) : digitsStart_(words.size()) {
         std::copy(words.begin(), words.end(), text_.begin());
         text_[digitsStart_] = '0';
         end_ = digitsStart_ + 1;
     }
     /// The line of the next number: 1 at the first call.
-    std::string_view next() {
+    constexpr std::string_view next() {
         std::size_t k = end_;
         while (k != digitsStart_ && text_[k - 1] == '9') text_[--k] = '0';
         if (k != digitsStart_) {
@@ -55,6 +55,31 @@ private:
     std::size_t end_;
 };
 
+// The echo lines of ingredients 1 to MaxIngredients, counted up once.
+class IngredientEchoLines {
+public:
+    constexpr IngredientEchoLines() {
+        CountedLine counted("Ingredient #");
+        for (std::size_t j = 1; j < lines_.size(); ++j) {
+            const std::string_view line = counted.next();
+            std::copy(line.begin(), line.end(), lines_[j].begin());
+            sizes_[j] = line.size();
+        }
+    }
+    /// The line of ingredient j, 1 to MaxIngredients.
+    constexpr std::string_view operator[](std::int32_t j) const {
+        const auto at = static_cast<std::size_t>(j);
+        return {lines_[at].data(), sizes_[at]};
+    }
+
+private:
+    std::array<std::array<char, 16>, MaxIngredients + 1> lines_{};
+    std::array<std::size_t, MaxIngredients + 1> sizes_{};
+};
+
+constexpr IngredientEchoLines IngredientEcho;
+static_assert(IngredientEcho[30] == "Ingredient #30");
+
 // Prints the question as a line and reads one text reply into room, as
 // askInteger does an integer one; gives the reply's length.
 std::size_t askText(std::string_view question, std::span<char, TextItemLimit> room) {
@@ -66,17 +91,17 @@ std::size_t askText(std::string_view question, std::span<char, TextItemLimit> ro
 // Asks for every field of a recipe in turn, each reply written into entry
 // the moment it is read.
 void askRecipe(EntryWriter& entry) {
-    entry.name(askText("Recipe name?", entry.textRoom<TextItemLimit>()));
+    entry.name(askText("Recipe name?", entry.nameRoom<TextItemLimit>()));
     std::int32_t count = askInteger("How many ingredients in the ingredients list?");
     if (count > MaxIngredients) {
         printLine("Sorry, no more than 30 ingredients are allowed.");
         count = MaxIngredients;
     }
     entry.ingredientCount(count);
-    CountedLine ingredientLine("Ingredient #");
     for (std::int32_t j = 1; j <= count; ++j) {
-        printLine(ingredientLine.next());
-        entry.ingredientName(askText("What is the ingredient?", entry.textRoom<TextItemLimit>()));
+        printLine(IngredientEcho[j]);
+        entry.ingredientName(
+            askText("What is the ingredient?", entry.ingredientNameRoom<TextItemLimit>()));
         entry.amount(
             askInteger("How much of the ingredient?  Do not include the units indicator."));
         entry.units(askText("What measurement units is this ingredient measured in?",
@@ -84,7 +109,7 @@ void askRecipe(EntryWriter& entry) {
     }
     entry.instructions(
         askText("Now enter preparation instructions.  Do not press Enter until you're done.",
-                entry.textRoom<TextItemLimit>()));
+                entry.instructionsRoom<TextItemLimit>()));
 }
 
 }  // namespace
@@ -106,29 +131,44 @@ void runEntryPhase(RecipeTable& table) {
 
 namespace {
 
-// Prints the fields handed to it as a recipe card.
+// Prints the fields handed to it as a recipe card. Where standard output is
+// gathered, the lines that go together are one copy each: the rule and the
+// empty line after it, all the ingredients' lines, the empty line and the
+// rule at the end.
 class CardPrinter {
 public:
     static void name(std::string_view text) {
-        printLine(Rule);
-        printLine("");
+        if (!printGathered(RuleThenEmpty)) {
+            printLine(Rule);
+            printLine("");
+        }
         printLine(text);
         printLine("");
     }
-    static void ingredientLine(std::string_view front, std::string_view name) {
-        printLine({front, name});
+    static void ingredientLines(const RecipeTable::IngredientLines& lines) {
+        if (lines.bytes().empty() || printGathered(lines.bytes())) return;
+        lines.forEach([](const RecipeTable::IngredientLine& ingredient) {
+            printLine(ingredient.line.substr(0, ingredient.line.size() - 2));
+        });
     }
     static void instructions(std::string_view text) {
         printLine("");
         printLine(text);
-        printLine("");
-        printLine(Rule);
+        if (!printGathered(EmptyThenRule)) {
+            printLine("");
+            printLine(Rule);
+        }
     }
 
 private:
     static constexpr std::string_view Rule =
         "----------------------------------------------------------------";
     static_assert(Rule.size() == 64);
+    static constexpr std::string_view RuleThenEmpty =
+        "----------------------------------------------------------------\r\n\r\n";
+    static constexpr std::string_view EmptyThenRule =
+        "\r\n----------------------------------------------------------------\r\n";
+    static_assert(RuleThenEmpty.substr(0, 64) == Rule && EmptyThenRule.substr(2, 64) == Rule);
 };
 
 }  // namespace

@@ -94,7 +94,7 @@ void RecipeTable::readEntry(std::int32_t id, Recipe& into) const {
 void RecipeTable::store(std::int32_t id, const Recipe& recipe) {
     packing_.clear();
     packed_recipe::pack(packing_, recipe);
-    store(id, packing_.bytes());
+    store(id, packing_.finished());
 }
 
 void RecipeTable::store(std::int32_t id, std::string_view packed) {

@@ -71,11 +71,16 @@ public:
     static void readFields(const Recipe& recipe, Fields& fields) {
         packed_recipe::Packer packed;
         packed_recipe::pack(packed, recipe);
-        packed_recipe::Reader in{packed.bytes().data()};
+        packed_recipe::Reader in{packed.finished().data()};
         packed_recipe::unpackFields(in, fields);
     }
     /// Makes recipe the entry id, 0 to upperBound.
     void store(std::int32_t id, const Recipe& recipe);
+
+    /// The ingredients of a recipe as its card prints them, handed to fields
+    /// that take them so.
+    using IngredientLines = packed_recipe::IngredientLines;
+    using IngredientLine = packed_recipe::IngredientLine;
 
     /// Writes entries field by field, as the dialogue has them (below).
     class EntryWriter;
@@ -153,26 +158,34 @@ public:
         id_ = id;
         packing_.clear();
     }
-    /// Room for the next text: the name, an ingredient's name or the
-    /// instructions.
+    /// The room for each text, of up to Most bytes, and the call that keeps
+    /// the length written there.
     template <std::size_t Most>
-    std::span<char, Most> textRoom() {
+    std::span<char, Most> nameRoom() {
         return packing_.textRoom<Most>();
     }
     void name(std::size_t length) { packing_.textWritten(length); }
     /// The count as it was given; the ingredients it uses follow.
     void ingredientCount(std::int32_t count) { packing_.head(count, usedIngredients(count)); }
-    void ingredientName(std::size_t length) { packing_.textWritten(length); }
+    template <std::size_t Most>
+    std::span<char, Most> ingredientNameRoom() {
+        return packing_.nameRoom<Most>();
+    }
+    void ingredientName(std::size_t length) { packing_.nameWritten(length); }
     void amount(std::int32_t amount) { amount_ = amount; }
-    /// Room for the units of the ingredient whose amount came last.
+    /// The units of the ingredient whose name and amount came last.
     template <std::size_t Most>
     std::span<char, Most> unitsRoom() {
-        return packing_.frontRoom<Most>(amount_);
+        return packing_.unitsRoom<Most>(amount_);
     }
-    void units(std::size_t length) { packing_.frontWritten(length); }
+    void units(std::size_t length) { packing_.unitsWritten(length); }
+    template <std::size_t Most>
+    std::span<char, Most> instructionsRoom() {
+        return packing_.instructionsRoom<Most>();
+    }
     void instructions(std::size_t length) { packing_.textWritten(length); }
     /// Makes what was written the entry begun.
-    void commit() { table_.store(id_, packing_.bytes()); }
+    void commit() { table_.store(id_, packing_.finished()); }
 
 private:
     RecipeTable& table_;

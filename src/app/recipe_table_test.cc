@@ -89,14 +89,14 @@ protected:
                                             room.begin());
         };
         entry.begin(id);
-        entry.name(copied(recipe.name, entry.textRoom<4096>()));
+        entry.name(copied(recipe.name, entry.nameRoom<4096>()));
         entry.ingredientCount(recipe.ingredientCount);
         for (const Ingredient& ingredient : recipe.ingredients) {
-            entry.ingredientName(copied(ingredient.name, entry.textRoom<4096>()));
+            entry.ingredientName(copied(ingredient.name, entry.ingredientNameRoom<4096>()));
             entry.amount(ingredient.amount);
             entry.units(copied(ingredient.units, entry.unitsRoom<4096>()));
         }
-        entry.instructions(copied(recipe.instructions, entry.textRoom<4096>()));
+        entry.instructions(copied(recipe.instructions, entry.instructionsRoom<4096>()));
         entry.commit();
         noteStored(id, recipe);
     }

@@ -90,6 +90,18 @@ inline void printLine(std::initializer_list<std::string_view> pieces) {
     gathering->writeLine(pieces);
 }
 
+/// Prints whole lines, each with its line end CR LF, in one copy where
+/// standard output is gathered, and gives true. Elsewhere it prints nothing
+/// and gives false, for the caller to print them line by line: on a console
+/// each line end is a write of its own, and one that meets a full row of the
+/// screen is not the same within a write.
+inline bool printGathered(std::string_view lines) {
+    platform::OutputBuffer* const gathering = dialogue::startPrint();
+    if (gathering == nullptr) return false;
+    gathering->write(lines.data(), lines.size());
+    return true;
+}
+
 /// The bytes of the input stream that come next without a new read of
 /// standard input: the pushed-back bytes, newest first, while any wait, else
 /// what is left of the bytes read last, else those of a new read. Empty at

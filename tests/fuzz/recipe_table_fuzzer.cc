@@ -134,14 +134,14 @@ public:
             return text.size();
         };
         entry_.begin(id);
-        entry_.name(copied(recipe.name, entry_.textRoom<4096>()));
+        entry_.name(copied(recipe.name, entry_.nameRoom<4096>()));
         entry_.ingredientCount(recipe.ingredientCount);
         for (const Ingredient& ingredient : recipe.ingredients) {
-            entry_.ingredientName(copied(ingredient.name, entry_.textRoom<4096>()));
+            entry_.ingredientName(copied(ingredient.name, entry_.ingredientNameRoom<4096>()));
             entry_.amount(ingredient.amount);
             entry_.units(copied(ingredient.units, entry_.unitsRoom<4096>()));
         }
-        entry_.instructions(copied(recipe.instructions, entry_.textRoom<4096>()));
+        entry_.instructions(copied(recipe.instructions, entry_.instructionsRoom<4096>()));
         entry_.commit();
     }
 
