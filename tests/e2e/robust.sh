@@ -22,7 +22,8 @@ fail() {
 }
 
 # run_session [OPTION...] -- COMMAND: the command on the test's terminal, with the program as
-# $program; what the terminal reports goes to $work/report, every byte shown to $work/shown.
+# $program and $work/input as $input; what the terminal reports goes to $work/report, every
+# byte shown to $work/shown.
 run_session() {
     local options=()
     while [ "$1" != -- ]; do
@@ -30,7 +31,7 @@ run_session() {
         shift
     done
     shift
-    program="$program" "$session" --timeout 20 --output "$work/shown" "${options[@]}" \
+    program="$program" input="$work/input" "$session" --timeout 20 --output "$work/shown" "${options[@]}" \
         -- "$1" >"$work/report" || {
         cat "$work/report"
         fail "the terminal gave up on the program"
@@ -109,6 +110,36 @@ case_reader_gone_at_a_terminal() {
     run_session "${keys[@]}" -- \
         'exec bash -c '\''exec "$program" > >(head -c 20 >/dev/null)'\''' || return
     expect_report "signal PIPE" "settings kept"
+}
+
+# A terminal that stops reading (a suspended ssh client, a frozen window) while the program
+# draws a thousand cards on it: SIGINT, SIGTERM and SIGHUP each end the program by the signal,
+# the terminal's settings given back, without the terminal reading again. The terminal gives it
+# 10 s in all, 2 s of them before the signal.
+case_frozen_terminal_signal() {
+    local replies=$'1\rPancakes\r1\rflour\r2\rcups\rMix and fry.\r' signal
+    for _ in $(seq 1000); do replies+=$'1\r'; done
+    for signal in INT TERM HUP; do
+        # shellcheck disable=SC2016  # expanded by the terminal's shell
+        run_session --timeout 10 --report '1;1' --wait-keys --type "$replies" --stop-reading \
+            --sleep 2000 --signal "$signal" -- 'TERM=xterm exec "$program"' || continue
+        expect_report "signal $signal" "settings kept"
+    done
+}
+
+# The same at the end: standard input a file whose dialogue ends once a thousand cards have been
+# drawn, all of them still to be written when the program ends, and the terminal reads nothing
+# from the cursor report on. The program ends with status 0 all the same.
+case_frozen_terminal_end() {
+    {
+        printf '1\nPancakes\n1\nflour\n2\ncups\nMix and fry.\n'
+        for _ in $(seq 1000); do printf '1\n'; done
+        printf '0\n'
+    } >"$work/input"
+    # shellcheck disable=SC2016  # expanded by the terminal's shell
+    run_session --timeout 10 --report '1;1' --wait $'\e[6n' --stop-reading -- \
+        'TERM=xterm exec "$program" <"$input"' || return
+    expect_report "status 0" "settings kept"
 }
 
 "case_$name"

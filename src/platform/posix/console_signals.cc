@@ -76,19 +76,23 @@ void setBlocked(int signal, bool blocked) {
 
 // Takes the drawing lock so that nothing is drawn on the terminals once
 // they are given back. A drawing stuck in a write (a terminal that reads
-// nothing) holds this up for a second at most.
+// nothing) holds this up for a second at most, and on the way out for no
+// longer than the way out has left.
 bool holdDrawing() {
     // Tries in steps of a millisecond rather than by try_lock_for, whose wait
     // on a clock ThreadSanitizer does not see as taking the lock.
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
     while (!terminal_restore::drawing().try_lock()) {
-        if (std::chrono::steady_clock::now() >= until) return false;
+        if (std::chrono::steady_clock::now() >= until || terminal_restore::wayOutTimeLeft() == 0) {
+            return false;
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return true;
 }
 
 [[noreturn]] void endBy(int signal) {
+    terminal_restore::beginWayOut();
     if (holdDrawing()) terminal_restore::leaveScreen();
     terminal_restore::restore();
     struct sigaction action {};

@@ -37,8 +37,8 @@ struct Written {
 /// room when the descriptor is non-blocking and full. An error (a pipe
 /// without a reader, a hung-up terminal) or a write that takes nothing ends
 /// it, and the rest is lost. Every write of the layer that must go out whole
-/// goes through here but the terminal restore's, which signal handlers run
-/// (terminal_restore.cc).
+/// goes through here but those to a terminal on the way out of the process,
+/// which never wait past its time (terminal_restore::writeToTerminal).
 Written writeAll(int fd, std::string_view bytes);
 
 }  // namespace platform::descriptor

@@ -30,6 +30,7 @@
 #include "platform/posix/standard_input.h"
 #include "platform/posix/terminal_input.h"
 #include "platform/posix/terminal_output.h"
+#include "platform/posix/terminal_restore.h"
 #include "platform/us_keyboard.h"
 
 namespace platform {
@@ -274,6 +275,8 @@ public:
     InputSpan readSpan() override { return stream_.span(); }
     int atexit(ExitAction action) override { return std::atexit(action); }
     [[noreturn]] void exit(int status) override {
+        // The end is a way out: a terminal that reads nothing cannot hold it.
+        terminal_restore::beginWayOut();
         flush();
         // Only ever on the main thread: the layer's own thread ends the
         // process by raise and _Exit, never by exit.

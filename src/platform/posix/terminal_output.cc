@@ -210,9 +210,10 @@ TerminalOutput::Drawing::~Drawing() {
     terminal_restore::drawing().unlock();
 }
 
-// A terminal that refuses bytes (hung up) loses them.
+// A terminal that refuses bytes (hung up), or does not take them in the way
+// out's time, loses them.
 void TerminalOutput::writeAll(std::string_view bytes) const {
-    const descriptor::Written written = descriptor::writeAll(fd_, bytes);
+    const descriptor::Written written = terminal_restore::writeToTerminal(fd_, bytes);
     writeCount += written.writes;
     byteCount += written.bytes;
 }

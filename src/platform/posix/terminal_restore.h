@@ -2,12 +2,21 @@
 // exit, a signal that ends it, a crash, and a stop until it continues.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <mutex>
+#include <string_view>
 
 #include <termios.h>
 
+#include "platform/posix/descriptor.h"
+
 namespace platform::terminal_restore {
+
+/// How long the way out of the process waits, all told, for a terminal to
+/// take what it is owed, so that every way out ends the process within a
+/// second whatever the terminal does.
+constexpr std::chrono::milliseconds WayOutTime{750};
 
 /// Records the settings of the terminal the console reads its keys from
 /// before the layer changes them (`original`), and the settings it sets
@@ -51,10 +60,31 @@ void leaveScreen();
 /// what was drawn before it. They stay valid until the next call.
 void setScreenPending(const char* bytes, std::size_t length);
 
+/// The process is on its way out (a signal or a crash ends it, or it exits):
+/// from the first call on, every write to a recorded terminal goes through
+/// writeToTerminal's way out, and the whole way out has WayOutTime for the
+/// terminal to take what it is owed. Safe in a signal handler.
+void beginWayOut() noexcept;
+
+/// How long the way out has left, in milliseconds: 0 once its time is up,
+/// and -1 (no limit) before it has begun.
+int wayOutTimeLeft() noexcept;
+
+/// Writes the bytes to the recorded terminal on `fd` (the screen's or the
+/// input's): whole, waiting for room as long as it takes, until the way out
+/// has begun; from then on without ever waiting past its time, through a
+/// description of the terminal of its own that never blocks, so that a
+/// terminal that reads nothing (a suspended ssh client, a frozen window)
+/// cannot hold the process, and loses what it has not taken in time. Safe
+/// in a signal handler on the way out.
+descriptor::Written writeToTerminal(int fd, std::string_view bytes) noexcept;
+
 /// Puts the recorded terminals back as they were: the screen's pending bytes
 /// and its reset sequence, then the input's choice for Alt and its original
 /// settings (with SIGTTOU blocked, so that even a process in the background
-/// restores). Safe in a signal handler, and as often as wanted.
+/// restores), on the way out (it begins it): the settings come back
+/// whatever the terminal takes. Safe in a signal handler, and as often as
+/// wanted.
 void restore() noexcept;
 
 /// After the process continues from a stop: the layer's settings and Alt as
