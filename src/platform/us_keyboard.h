@@ -1,31 +1,46 @@
-// The US keyboard layout, as a Windows console reports its keys: which key
-// types a character, and the character a virtual key types.
+// The US keyboard layout, as a Windows console reports its keys: for each
+// scan code, its key's virtual-key code and the console's codes for it with
+// each modifier, and from them which key types a character and the
+// character a virtual key types.
 #pragma once
 
+#include <array>
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 
 #include "platform/platform.h"
 
 namespace platform::us_keyboard {
 
-// Virtual-key codes of the keys a terminal can report beyond the characters.
-constexpr WORD VK_BACK = 0x08;
-constexpr WORD VK_TAB = 0x09;
-constexpr WORD VK_CLEAR = 0x0C;
-constexpr WORD VK_RETURN = 0x0D;
-constexpr WORD VK_ESCAPE = 0x1B;
-constexpr WORD VK_SPACE = 0x20;
-constexpr WORD VK_PRIOR = 0x21;
-constexpr WORD VK_NEXT = 0x22;
-constexpr WORD VK_END = 0x23;
-constexpr WORD VK_HOME = 0x24;
-constexpr WORD VK_LEFT = 0x25;
-constexpr WORD VK_UP = 0x26;
-constexpr WORD VK_RIGHT = 0x27;
-constexpr WORD VK_DOWN = 0x28;
-constexpr WORD VK_INSERT = 0x2D;
-constexpr WORD VK_DELETE = 0x2E;
-constexpr WORD VK_F1 = 0x70;
+/// The columns of the key tables, in their order: the key alone, with
+/// Shift, with Ctrl and with Alt.
+enum Column : std::size_t { Normal, Shift, Ctrl, Alt };
+
+/// A value above 0xFF is an extended code times 256; one of 0xFF or less is a
+/// plain character code (the character the key types), or 0 for nothing.
+using KeyCodes = std::array<std::uint16_t, 4>;
+
+/// A key by its scan code: the virtual-key code the console reports with it
+/// (the keypad's as with Num Lock off), and its codes.
+struct ScanCodeRow {
+    WORD virtualKey;
+    KeyCodes codes;
+};
+
+/// One row for each scan code from 0x00 to 0x58, consulted by direct index.
+extern const std::array<ScanCodeRow, 0x59> ScanCodeTable;
+
+/// The keys the console flags as enhanced: the grey cursor block, keypad
+/// Enter and keypad /.
+struct EnhancedKeyRow {
+    WORD scanCode;
+    WORD virtualKey;
+    KeyCodes codes;
+};
+
+/// A lookup takes the first row whose scan code matches.
+extern const std::array<EnhancedKeyRow, 12> EnhancedKeyTable;
 
 /// A key of the keyboard and whether Shift is held to type a character.
 struct KeyStroke {
@@ -34,7 +49,8 @@ struct KeyStroke {
     bool shift;
 };
 
-/// The key that types the printable ASCII character (0x20 to 0x7E).
+/// The key of the main block that types the printable ASCII character (0x20
+/// to 0x7E).
 std::optional<KeyStroke> keyFor(char character);
 
 /// The key on the numeric keypad that types the character ('0' to '9', '*',
