@@ -58,15 +58,15 @@ const char* RecipeTable::find(std::int32_t id) const {
     // of its bucket up to it. The last of them holds id, if any does.
     const Bucket& bucket = (*leaf)[(id >> 4) & 63];
     const unsigned upTo = (2u << (id & 15)) - 1;
-    const auto begun =
-        bucket.groupsBefore +
-        static_cast<std::uint32_t>(std::popcount(static_cast<unsigned>(bucket.starts) & upTo));
+    const auto begun = bucket.groupsBefore +
+                       static_cast<std::uint32_t>(
+                           std::popcount(static_cast<unsigned>(bucket.groupStartBits) & upTo));
     if (begun == 0) return packed_recipe::NewRecipe;
     const Group& group = groups_[begun - 1];
     const auto place = static_cast<std::uint32_t>(id - group.firstId);
     if (place >= group.count) return packed_recipe::NewRecipe;
-    const std::uint32_t start = place == 0 ? 0 : group.starts[place - 1];
-    return blocks_[group.block].bytes.get() + group.offset + start;
+    const std::uint32_t recipeOffset = place == 0 ? 0 : group.recipeOffsets[place - 1];
+    return blocks_[group.block].bytes.get() + group.offset + recipeOffset;
 }
 
 RecipeTable::Bucket& RecipeTable::bucketMade(std::int32_t id) {
@@ -128,12 +128,14 @@ void RecipeTable::store(std::int32_t id, std::string_view packed) {
         const auto offset = static_cast<std::uint32_t>(block.used);
         if (newGroup) {
             Bucket& bucket = *lastBucket_;
-            bucket.starts = static_cast<std::uint16_t>(bucket.starts | (1u << (id & 15)));
+            bucket.groupStartBits =
+                static_cast<std::uint16_t>(bucket.groupStartBits | (1u << (id & 15)));
             groups_.push_back(
                 Group{id, static_cast<std::uint32_t>(blocks_.size() - 1), offset, 1, {}});
         } else {
             Group& group = groups_.back();
-            group.starts[group.count - 1u] = static_cast<std::uint8_t>(offset - group.offset);
+            group.recipeOffsets[group.count - 1u] =
+                static_cast<std::uint8_t>(offset - group.offset);
             ++group.count;
         }
         lastId_ = id;

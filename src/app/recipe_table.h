@@ -90,21 +90,21 @@ public:
 
 private:
     /// Where a run of up to GroupSize recipes of consecutive numbers begins:
-    /// the number of its first recipe, its block and offset, and where each
-    /// recipe after the first begins, counted from that offset (below
+    /// the number of its first recipe, its block and offset, and the offset
+    /// of each recipe after the first, counted from the group's (below
     /// GroupBytes, since no recipe joins a group that long).
     struct Group {
         std::int32_t firstId;
         std::uint32_t block;
         std::uint32_t offset;
         std::uint8_t count;
-        std::array<std::uint8_t, GroupSize - 1> starts;
+        std::array<std::uint8_t, GroupSize - 1> recipeOffsets;
     };
     /// For the sixteen numbers from a multiple of sixteen on: how many groups
-    /// begin below them, and which of them begin one (bit k for the k-th).
+    /// begin below them, and which of them begin one (bit k set for the k-th).
     struct Bucket {
         std::uint32_t groupsBefore;
-        std::uint16_t starts;
+        std::uint16_t groupStartBits;
     };
     /// The buckets of the numbers stored in the run, in a tree of fixed depth
     /// over the 31 bits of a number: a middle node for every 2^20 numbers, a

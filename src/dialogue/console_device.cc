@@ -46,18 +46,18 @@ void writeJoined(std::initializer_list<std::string_view> pieces) {
 }
 
 InputSpan takePushedBackOrRead() {
-    InputStream& d = ensureDevice();
-    if (d.pushedBackCount > 0) {
-        const unsigned char* const end = d.pushedBack + InputStream::PushBackRoom;
-        const InputSpan waiting{end - d.pushedBackCount, end};
-        d.pushedBackCount = 0;
-        d.tookPushedBack = true;
+    InputStream& input = ensureDevice();
+    if (input.pushedBackCount > 0) {
+        const unsigned char* const end = input.pushedBack + InputStream::PushBackRoom;
+        const InputSpan waiting{end - input.pushedBackCount, end};
+        input.pushedBackCount = 0;
+        input.tookPushedBack = true;
         return waiting;
     }
-    d.tookPushedBack = false;
-    if (d.unread.first == d.unread.end) d.unread = current().readSpan();
-    const InputSpan taken = d.unread;
-    d.unread.first = d.unread.end;
+    input.tookPushedBack = false;
+    if (input.unread.first == input.unread.end) input.unread = current().readSpan();
+    const InputSpan taken = input.unread;
+    input.unread.first = input.unread.end;
     return taken;
 }
 
@@ -74,17 +74,17 @@ int readInputByte() {
 }
 
 void pushBackInputByte(unsigned char byte) {
-    InputStream& d = ensureDevice();
+    InputStream& input = ensureDevice();
     // The reading rules never leave more than one byte waiting; were the room
     // ever full, the oldest byte would make way.
-    if (d.pushedBackCount == InputStream::PushBackRoom) {
+    if (input.pushedBackCount == InputStream::PushBackRoom) {
         for (int i = InputStream::PushBackRoom - 1; i > 0; --i) {
-            d.pushedBack[i] = d.pushedBack[i - 1];
+            input.pushedBack[i] = input.pushedBack[i - 1];
         }
-        --d.pushedBackCount;
+        --input.pushedBackCount;
     }
-    ++d.pushedBackCount;
-    d.pushedBack[InputStream::PushBackRoom - d.pushedBackCount] = byte;
+    ++input.pushedBackCount;
+    input.pushedBack[InputStream::PushBackRoom - input.pushedBackCount] = byte;
 }
 
 std::size_t heldInputBytes() {

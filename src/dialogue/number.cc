@@ -51,9 +51,9 @@ int digitValue(char c) {
 std::int32_t readRadixDigits(std::string_view digits, int base) {
     std::uint32_t value = 0;
     for (const char c : digits) {
-        const int d = digitValue(c);
-        if (d >= base) break;
-        value = value * static_cast<std::uint32_t>(base) + static_cast<std::uint32_t>(d);
+        const int digit = digitValue(c);
+        if (digit >= base) break;
+        value = value * static_cast<std::uint32_t>(base) + static_cast<std::uint32_t>(digit);
     }
     return static_cast<std::int32_t>(value);
 }
@@ -72,12 +72,12 @@ std::int32_t foldRadixDigits(std::string_view digits, int base) {
     std::uint64_t value = 0;
     for (const char byte : digits) {
         const int c = signedByteValue(byte);
-        int d = c - 48;
+        int digit = c - 48;
         if (base == 16) {
-            if (d > 9) d = c - 55;
-            if (d > 16) d -= 32;
+            if (digit > 9) digit = c - 55;
+            if (digit > 16) digit -= 32;
         }
-        value = value * static_cast<std::uint64_t>(base) + static_cast<std::uint64_t>(d);
+        value = value * static_cast<std::uint64_t>(base) + static_cast<std::uint64_t>(digit);
     }
     return low32(value);
 }
@@ -88,12 +88,12 @@ struct Digits {
     bool saturated = false;
 };
 
-// For each digit d, the largest magnitude that d may follow without passing
-// Cap: (Cap - d) / 10, worked out once.
+// For each digit, the largest magnitude that it may follow without passing
+// Cap: (Cap - digit) / 10, worked out once.
 template <std::uint64_t Cap>
 constexpr std::array<std::uint64_t, 10> digitRoom() {
     std::array<std::uint64_t, 10> room{};
-    for (std::size_t d = 0; d < room.size(); ++d) room[d] = (Cap - d) / 10;
+    for (std::size_t digit = 0; digit < room.size(); ++digit) room[digit] = (Cap - digit) / 10;
     return room;
 }
 
@@ -113,16 +113,16 @@ Digits readDecimal(std::string_view text) {
     while (at != end && isSpace(*at)) ++at;
     if (at != end && (*at == '+' || *at == '-')) result.negative = *at++ == '-';
     for (; at != end && isDigit(*at); ++at) {
-        const auto d = static_cast<std::size_t>(*at - '0');
+        const auto digit = static_cast<std::size_t>(*at - '0');
         // Without a cap the digits are too few to pass 64 bits.
         if constexpr (Cap != Uncapped) {
-            if (result.magnitude > DigitRoom<Cap>[d]) {
+            if (result.magnitude > DigitRoom<Cap>[digit]) {
                 result.magnitude = Cap;
                 result.saturated = true;
                 continue;
             }
         }
-        result.magnitude = result.magnitude * 10 + d;
+        result.magnitude = result.magnitude * 10 + digit;
     }
     return result;
 }
@@ -130,15 +130,15 @@ Digits readDecimal(std::string_view text) {
 std::int32_t shortDecimal(std::string_view text) {
     // At most 11 characters: the exact value always fits, and its low 32 bits
     // are the result.
-    const Digits d = readDecimal<Uncapped>(text);
-    return low32(d.negative ? 0 - d.magnitude : d.magnitude);
+    const Digits number = readDecimal<Uncapped>(text);
+    return low32(number.negative ? 0 - number.magnitude : number.magnitude);
 }
 
 std::int32_t longDecimal(std::string_view text) {
     constexpr std::uint64_t largest = std::numeric_limits<std::int64_t>::max();
-    Digits d = readDecimal<largest + 1>(text);
-    if (!d.negative && d.magnitude > largest) d.magnitude = largest;
-    return low32(d.negative ? 0 - d.magnitude : d.magnitude);
+    Digits number = readDecimal<largest + 1>(text);
+    if (!number.negative && number.magnitude > largest) number.magnitude = largest;
+    return low32(number.negative ? 0 - number.magnitude : number.magnitude);
 }
 
 // The exponent at the start of text: e or E, an optional sign and digits; 0
