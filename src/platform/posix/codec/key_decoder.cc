@@ -176,15 +176,24 @@ bool isContinuation(unsigned char byte) {
     return (byte & 0xC0) == 0x80;
 }
 
-// The bytes of a CSI or SS3 sequence after its introducer: parameter and
-// intermediate bytes, then the final byte. rxvt ends its modified keys with
-// '$', an intermediate byte, which is therefore taken as final.
+// The bytes of a CSI or SS3 sequence after its introducer: parameter bytes
+// (0x30 to 0x3F) and intermediate bytes (0x20 to 0x2F), then the final byte.
 bool continuesSequence(char byte) {
-    return byte >= 0x20 && byte <= 0x3F && byte != '$';
+    return byte >= 0x20 && byte <= 0x3F;
 }
 
 bool endsSequence(char byte) {
-    return byte == '$' || (byte >= 0x40 && byte <= 0x7E);
+    return byte >= 0x40 && byte <= 0x7E;
+}
+
+// rxvt ends its Shift keys with '$', an intermediate byte, behind a number
+// alone ("CSI 3 $" is Shift+Delete): there '$' is the final byte. Everywhere
+// else it is an intermediate byte like the others, and its sequence goes on
+// to a final byte of its own (a terminal's answer about a mode is
+// "CSI ? 1036 ; 2 $ y"), to be dropped whole with it.
+bool endsRxvtKey(std::string_view parameters, char byte) {
+    return byte == '$' && !parameters.empty() &&
+           parameters.find_first_not_of("0123456789") == std::string_view::npos;
 }
 
 // A place in the waiting bytes as seen from `at`: npos when it lies before
@@ -313,7 +322,10 @@ std::size_t KeyDecoder::decodeSequence(std::string_view bytes, DWORD state, bool
     // No sequence is held beyond the limit: what came is dropped there, and
     // the rest of the sequence is passed over as it comes.
     const std::size_t limit = std::min(bytes.size(), SequenceLimit);
-    while (at < limit && continuesSequence(bytes[at])) ++at;
+    const auto endsHere = [&] {
+        return endsSequence(bytes[at]) || (csi && endsRxvtKey(bytes.substr(2, at - 2), bytes[at]));
+    };
+    while (at < limit && !endsHere() && continuesSequence(bytes[at])) ++at;
     if (at == SequenceLimit) {
         skipping_ = true;
         return at;
@@ -330,10 +342,10 @@ std::size_t KeyDecoder::decodeSequence(std::string_view bytes, DWORD state, bool
         return std::size_t{2};
     };
     if (at == bytes.size()) return expired ? unfinished() : 0;
-    const char final = bytes[at];
     // A byte that belongs to no sequence ends this one unfinished; it is
     // read afresh.
-    if (!endsSequence(final)) return unfinished();
+    if (!endsHere()) return unfinished();
+    const char final = bytes[at];
     const std::string_view parameters = bytes.substr(2, at - 2);
     if (csi) {
         csiKey(parameters, final, state);

@@ -456,6 +456,14 @@ TEST_F(KeyDecoderTest, UnknownSequencesAreDroppedWhole) {
         "\x1b[?1;2c",     // a device attributes reply
         "\x1bO5Z",        // an unknown SS3 key
         "\x1b[12\r",      // cut short by a byte of no sequence, which is a key again
+        // Intermediate bytes among the middle bytes, '$' too where it ends
+        // no rxvt key: the sequence goes on to its final byte.
+        "\x1b[?1036;2$y",  // the terminal's answer about mode 1036
+        "\x1b[4;1$y",      // and about a mode of its own
+        "\x1b[$y",         // '$' behind no number
+        "\x1b[1 q",        // a blank among them
+        "\x1b[!p",         // an intermediate byte alone
+        "\x1bO2$P",        // SS3 with '$'
     };
     for (const std::string& bytes : unknown) {
         SCOPED_TRACE(describe(bytes));
@@ -466,6 +474,15 @@ TEST_F(KeyDecoderTest, UnknownSequencesAreDroppedWhole) {
         EXPECT_EQ(codes(decoder), expected);
         EXPECT_FALSE(decoder.deadline());
     }
+}
+
+TEST_F(KeyDecoderTest, RxvtsDollarEndsItsKeyOnlyBehindANumberAlone) {
+    // Shift+Delete, then the keys after it in the same read; a '$' behind
+    // anything else is an intermediate byte, and its sequence is dropped.
+    KeyDecoder decoder(true);
+    decoder.feed("\x1b[3$y\x1b[3;5$y\x1b[11$x", Time{0});
+    EXPECT_EQ(codes(decoder), (std::vector<KeyCode>{0x53FF, 0x79, 0x54FF, 0x78}));
+    EXPECT_FALSE(decoder.deadline());
 }
 
 TEST_F(KeyDecoderTest, ASequenceOfAnyLengthIsDroppedWholeAndTheKeysAfterItComeOut) {
@@ -492,6 +509,7 @@ TEST_F(KeyDecoderTest, ASequenceOfAnyLengthIsDroppedWholeAndTheKeysAfterItComeOu
         {"40 digits, then a pause", {{Time{0}, csi(40, '1')}, {Time{1000}, " 12.5 ok"}}, okay},
         {"up to the final byte", {{Time{0}, csi(40, '1') + "~y"}}, {0x79}},
         {"intermediate bytes too", {{Time{0}, csi(40, ' ') + "!Ay"}}, {0x79}},
+        {"a '$' among them", {{Time{0}, csi(40, '1') + "$1~y"}}, {0x79}},
         {"SS3", {{Time{0}, "\x1bO" + std::string(40, '5') + "Py"}}, {0x79}},
         {"Alt before it", {{Time{0}, "\x1b" + csi(40, '1') + "Ay"}}, {0x79}},
         {"the rest in later reads within the wait",
