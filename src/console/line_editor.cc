@@ -19,7 +19,7 @@ using namespace keys;
 constexpr KeyCode FirstCharacter = 32;
 constexpr KeyCode LastCharacter = 255;
 
-// The visibility argument of locateOrKeep.
+// The visibility argument of locateOrKeep and placeOrKeep.
 constexpr int KeepVisibility = -1;
 constexpr int Hide = 0;
 constexpr int Show = 1;
@@ -36,7 +36,9 @@ struct Cell {
 };
 
 Cell cursorCell() {
-    return Cell{cursorColumn(), cursorRow()};
+    Cell at{};
+    cursorPosition(&at.column, &at.row);
+    return at;
 }
 
 // Division rounded towards minus infinity.
@@ -56,9 +58,9 @@ public:
         // on the row below the marker, not over its last cell.
         const bool rowOwed = wrapOwed();
         wasVisible_ = (locateOrKeep(0, 0, KeepVisibility) & VisibleBit) != 0;
-        locateOrKeep(0, 0, Hide);
+        placeOrKeep(0, 0, Hide);
         if (rowOwed) stepBelowTheView();
-        locateOrKeep(0, 0, Show);
+        placeOrKeep(0, 0, Show);
         windowTop_ = windowRect().top;
     }
 
@@ -71,13 +73,13 @@ public:
             keepTheWindow();
             if (key == Enter || key == CtrlEnter) return finish();
             actOn(key);
-            locateOrKeep(0, 0, Show);
+            placeOrKeep(0, 0, Show);
             windowTop_ = windowRect().top;
         }
     }
 
     /// Gives the cursor back the visibility it had when the call began.
-    void restoreVisibility() const { locateOrKeep(0, 0, wasVisible_ ? Show : Hide); }
+    void restoreVisibility() const { placeOrKeep(0, 0, wasVisible_ ? Show : Hide); }
 
 private:
     int length() const { return static_cast<int>(line_.size()); }
@@ -181,7 +183,7 @@ private:
         }
         if (deleteCount == 0 && piece.empty()) return;
         // The cursor would flicker along the redrawn text.
-        locateOrKeep(0, 0, Hide);
+        placeOrKeep(0, 0, Hide);
         if (deleteCount != 0) deleteAtPos(deleteCount);
         if (!piece.empty()) insertAtPos(piece);
     }
@@ -205,7 +207,7 @@ private:
         writeOutput(line_.data() + pos_, length() - pos_, false);
         const std::string blanks(static_cast<std::size_t>(count), ' ');
         writeOutput(blanks.data(), count, false);
-        locateOrKeep(cursor_.row, cursor_.column, KeepVisibility);
+        placeOrKeep(cursor_.row, cursor_.column, KeepVisibility);
     }
 
     // The piece and everything after it are rewritten, and the cursor goes
@@ -272,9 +274,9 @@ private:
         const int row = cursorRow();
         const int top = std::clamp(row - (cursor_.row - marker.row), 1, height_);
         const int bottom = std::clamp(row + (last.row - cursor_.row), top, height_);
-        locateOrKeep(0, 0, Hide);
+        placeOrKeep(0, 0, Hide);
         drawFromTheMarker(top, bottom);
-        locateOrKeep(0, 0, Show);
+        placeOrKeep(0, 0, Show);
         windowTop_ = windowRect().top;
     }
 
@@ -284,7 +286,7 @@ private:
         const int bottom = advancePosition(cursor_, std::max(length() - pos_ - 1, 0)).row;
         line_.clear();
         pos_ = 0;
-        locateOrKeep(0, 0, Hide);
+        placeOrKeep(0, 0, Hide);
         drawFromTheMarker(1, bottom);
     }
 
@@ -294,9 +296,9 @@ private:
     void drawFromTheMarker(int top, int bottom) {
         const std::string blanks(
             static_cast<std::size_t>(bottom - top + 1) * static_cast<std::size_t>(width_), ' ');
-        locateOrKeep(top, 1, KeepVisibility);
+        placeOrKeep(top, 1, KeepVisibility);
         writeOutput(blanks.data(), static_cast<int>(blanks.size()), false);
-        locateOrKeep(top, 1, KeepVisibility);
+        placeOrKeep(top, 1, KeepVisibility);
         writeOutput(marker_.data(), markerLength(), false);
         writeOutput(line_.data(), length(), false);
         placeAfterTheWrite(Cell{1, top}, markerLength() + length(), markerLength() + pos_);
@@ -335,13 +337,13 @@ private:
         }
         // A cell outside the view is refused, and the cursor stays where the
         // last write left it.
-        locateOrKeep(cursor_.row, cursor_.column, KeepVisibility);
+        placeOrKeep(cursor_.row, cursor_.column, KeepVisibility);
     }
 
     // From the view's last cell to the cell after it: the view scrolls up one
     // row and the cursor stands at column 1 of the bottom row.
     void stepBelowTheView() {
-        locateOrKeep(height_, width_, KeepVisibility);
+        placeOrKeep(height_, width_, KeepVisibility);
         writeOutput("\r\n", 2, false);
         cursor_ = Cell{1, height_};
     }

@@ -135,6 +135,13 @@ ConsoleSize consoleSize() {
     return ConsoleSize{window.width, window.height};
 }
 
+void cursorPosition(int* column, int* row) {
+    const COORD at = cursorCell(outputHandle());
+    *column = at.X;
+    *row = at.Y;
+    bufferToWindow(column, row);
+}
+
 int cursorColumn() {
     int column = cursorCell(outputHandle()).X;
     bufferToWindow(&column, nullptr);
@@ -161,7 +168,12 @@ void setWrapOwed(bool owed) {
     view.wrapOwed = owed;
 }
 
-void setCursor(HANDLE handle, int row, int column, int visibility) {
+namespace {
+
+// setCursor with the cursor's info already read (null when it could not
+// be): the visibility is set only where it changes.
+void placeCursor(HANDLE handle, int row, int column, int visibility,
+                 const CONSOLE_CURSOR_INFO* known) {
     Platform& os = current();
     if (row < 0 || column < 0) {
         const COORD at = cursorCell(handle);
@@ -169,13 +181,22 @@ void setCursor(HANDLE handle, int row, int column, int visibility) {
         if (row < 0) row = at.Y;
     }
     // Without the cursor's size to keep, the visibility is left as it is.
-    CONSOLE_CURSOR_INFO info{};
-    if (visibility >= 0 && os.GetConsoleCursorInfo(outputHandle(), &info)) {
-        info.bVisible = visibility != 0 ? 1 : 0;
+    const BOOL visible = visibility != 0 ? 1 : 0;
+    if (visibility >= 0 && known != nullptr && (known->bVisible != 0 ? 1 : 0) != visible) {
+        CONSOLE_CURSOR_INFO info = *known;
+        info.bVisible = visible;
         os.SetConsoleCursorInfo(handle, &info);
     }
     view.wrapOwed = false;
     os.SetConsoleCursorPosition(handle, COORD{static_cast<SHORT>(column), static_cast<SHORT>(row)});
+}
+
+}  // namespace
+
+void setCursor(HANDLE handle, int row, int column, int visibility) {
+    CONSOLE_CURSOR_INFO info{};
+    const bool known = visibility >= 0 && current().GetConsoleCursorInfo(outputHandle(), &info);
+    placeCursor(handle, row, column, visibility, known ? &info : nullptr);
 }
 
 int locate(int row, int column, int visibility, int* packed) {
@@ -186,14 +207,22 @@ int locate(int row, int column, int visibility, int* packed) {
         if (packed != nullptr) *packed = 0;
         return 1;
     }
-    if (row == 0) row = cursorRow();
-    if (column == 0) column = cursorColumn();
+    if (row == 0 || column == 0) {
+        int cursorAtColumn = 0;
+        int cursorAtRow = 0;
+        cursorPosition(&cursorAtColumn, &cursorAtRow);
+        if (row == 0) row = cursorAtRow;
+        if (column == 0) column = cursorAtColumn;
+    }
+    // The cursor's info is read once, for the result and for the visibility,
+    // and only where either is wanted.
     CONSOLE_CURSOR_INFO info{};
-    const bool wasVisible =
-        current().GetConsoleCursorInfo(outputHandle(), &info) && info.bVisible != 0;
+    const bool known = (packed != nullptr || visibility >= 0) &&
+                       current().GetConsoleCursorInfo(outputHandle(), &info);
+    const bool wasVisible = known && info.bVisible != 0;
     const int result = (column & 0xFF) | (row & 0xFF) << 8 | (wasVisible ? 1 << 16 : 0);
     windowToBuffer(&column, &row);
-    setCursor(outputHandle(), row, column, visibility);
+    placeCursor(outputHandle(), row, column, visibility, known ? &info : nullptr);
     if (packed != nullptr) *packed = result;
     return 0;
 }
@@ -202,6 +231,10 @@ int locateOrKeep(int row, int column, int visibility) {
     int packed = 0;
     if (locate(row, column, visibility, &packed) != 0) locate(0, 0, visibility, &packed);
     return packed;
+}
+
+void placeOrKeep(int row, int column, int visibility) {
+    if (locate(row, column, visibility, nullptr) != 0) locate(0, 0, visibility, nullptr);
 }
 
 void clearRect(HANDLE handle, int left, int top, int right, int bottom) {

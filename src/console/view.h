@@ -87,9 +87,10 @@ struct ConsoleSize {
 ConsoleSize consoleSize();
 
 /// The cursor's window-relative column and row (0 before conversion when
-/// the console state cannot be read).
+/// the console state cannot be read); cursorPosition reads both at once.
 int cursorColumn();
 int cursorRow();
+void cursorPosition(int* column, int* row);
 
 /// The handle's current attribute, or 7 when it cannot be read.
 platform::WORD currentAttribute(platform::HANDLE handle);
@@ -116,6 +117,9 @@ int locate(int row, int column, int visibility, int* packed);
 /// locate, and when it refuses, applies the visibility alone. Returns the
 /// packed result of the accepted call.
 int locateOrKeep(int row, int column, int visibility);
+/// locateOrKeep without its result, which spares reading the cursor's
+/// visibility where none is set.
+void placeOrKeep(int row, int column, int visibility);
 
 /// Blanks the buffer rectangle (inclusive) with the handle's current
 /// attribute and puts the cursor on its top-left cell.

@@ -241,6 +241,31 @@ TEST_F(Locate, PackedResultReportsColumnRowAndVisibility) {
     EXPECT_EQ(console.cursorInfo.bVisible, 1);
 }
 
+TEST_F(Locate, APlacementAsksTheConsoleOnlyWhatItNeeds) {
+    // The cursor's cell in one read, its info once, and its visibility set
+    // only where it changes; a placement without a result or a visibility to
+    // set does not ask for the info at all.
+    const auto calls = [this](const auto& place) {
+        console.calls.clear();
+        place();
+        std::string names;
+        for (const std::string& call : console.calls) names += call + " ";
+        return names;
+    };
+    // The handles and the geometry are fetched at the first use.
+    locateOrKeep(0, 0, -1);
+    EXPECT_EQ(calls([] { locateOrKeep(0, 0, 0); }),
+              "GetConsoleScreenBufferInfo GetConsoleCursorInfo SetConsoleCursorInfo "
+              "SetConsoleCursorPosition ");
+    EXPECT_EQ(console.cursorInfo.bVisible, 0);
+    EXPECT_EQ(calls([] { placeOrKeep(0, 0, 0); }),
+              "GetConsoleScreenBufferInfo GetConsoleCursorInfo SetConsoleCursorPosition ");
+    EXPECT_EQ(calls([] { placeOrKeep(3, 7, -1); }), "SetConsoleCursorPosition ");
+    EXPECT_EQ(console.cursor.X, 6);
+    EXPECT_EQ(console.cursor.Y, 2);
+    EXPECT_EQ(console.cursorInfo.bVisible, 0);
+}
+
 TEST_F(Locate, EveryPlacementDropsTheOwedRow) {
     setWrapOwed(true);
     locateOrKeep(26, 1, -1);
