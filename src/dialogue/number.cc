@@ -319,9 +319,8 @@ std::int32_t itemToInteger(std::string_view item, bool fractionSeen) {
 }
 
 bool readIntegerReply(std::int32_t& destination) {
-    NumericItemBytes item;
-    if (!readNumericReply(destination, item)) {
-        destination = itemToInteger(item.text(), item.fractionSeen);
-    }
+    if (readCommonNumber(destination)) return true;
+    const NumericItemBytes item = readNumericItem();
+    destination = itemToInteger(item.text(), item.fractionSeen);
     return true;
 }

@@ -455,18 +455,15 @@ NumericItemBytes readNumericItem() {
     return item;
 }
 
-bool readNumericReply(std::int32_t& value, NumericItemBytes& item) {
+bool readCommonNumber(std::int32_t& value) {
     const platform::InputSpan held = heldStreamReply();
-    if (held.first != held.end) {
-        const CommonNumber number = commonNumber(held.first, held.end);
-        if (const unsigned char* const next = afterEnd(number.end, held.end)) {
-            useHeldInput(next);
-            value = number.value;
-            return true;
-        }
-    }
-    item = readNumericItem();
-    return false;
+    if (held.first == held.end) return false;
+    const CommonNumber number = commonNumber(held.first, held.end);
+    const unsigned char* const next = afterEnd(number.end, held.end);
+    if (next == nullptr) return false;
+    useHeldInput(next);
+    value = number.value;
+    return true;
 }
 
 bool readTextReply(std::string& destination) {

@@ -75,13 +75,12 @@ inline bool beginReply() {
 Item readItem(ItemKind kind);
 /// readItem of a numeric item.
 NumericItemBytes readNumericItem();
-/// A numeric reply as the dialogue reads it. The common stream reply, an
-/// optional sign and at most 18 digits ended by a line end or a comma, all
-/// held from the input stream, is converted as it is read: its value, the
-/// one itemToInteger gives for the item, goes to value, and the result is
-/// true. Any other is cut into item by readNumericItem, for the conversion,
-/// and the result is false.
-bool readNumericReply(std::int32_t& value, NumericItemBytes& item);
+/// The common stream reply to a numeric question, an optional sign and at
+/// most 18 digits ended by a line end or a comma, all held from the input
+/// stream, converted as it is read: its value, the one itemToInteger gives
+/// for the item, goes to value. False, with nothing read, for any other
+/// reply, which readNumericItem then cuts.
+bool readCommonNumber(std::int32_t& value);
 
 /// Reads a text item into destination, up to its first byte 0.
 bool readTextReply(std::string& destination);
