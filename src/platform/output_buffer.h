@@ -81,10 +81,15 @@ public:
 private:
     // Copies length bytes. The short pieces most writes are copied by a few
     // moves of fixed size, overlapping where the length is between two of
-    // them, instead of a call.
+    // them, instead of a call; so are lines of up to MostByMoves bytes, 16
+    // at a time.
+    static constexpr std::size_t MostByMoves = 64;
     static void copy(char* to, const char* from, std::size_t length) {
-        if (length > 16) {
+        if (length > MostByMoves) {
             std::memcpy(to, from, length);
+        } else if (length > 16) {
+            for (std::size_t i = 0; i + 16 < length; i += 16) std::memcpy(to + i, from + i, 16);
+            std::memcpy(to + length - 16, from + length - 16, 16);
         } else if (length >= 8) {
             std::memcpy(to, from, 8);
             std::memcpy(to + length - 8, from + length - 8, 8);
