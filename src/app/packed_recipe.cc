@@ -1,5 +1,9 @@
 #include "app/packed_recipe.h"
 
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
 namespace packed_recipe {
 
 void Packer::endLines() {
@@ -12,14 +16,18 @@ void Packer::endLines() {
 // After the instructions: the lengths of each ingredient's units and
 // name.
 void Packer::addLengths() {
-    makeRoom(lengths_.size() * MostNumberBytes);
-    char* at = bytes_.get() + size_;
-    for (std::size_t part : lengths_) {
-        for (; part >= 0x80; part >>= 7) *at++ = static_cast<char>((part & 0x7F) | 0x80);
-        *at++ = static_cast<char>(part);
-    }
-    size_ = static_cast<std::size_t>(at - bytes_.get());
-    lengths_.clear();
+    makeRoom(lengthsSize_);
+    std::memcpy(bytes_.get() + size_, lengths_.get(), lengthsSize_);
+    size_ += lengthsSize_;
+    lengthsSize_ = 0;
+}
+
+void Packer::growLengths() {
+    const std::size_t room = std::max<std::size_t>(2 * lengthsRoom_, 4 * MostNumberBytes);
+    std::unique_ptr<char[]> lengths(new char[room]);
+    if (lengthsSize_ != 0) std::memcpy(lengths.get(), lengths_.get(), lengthsSize_);
+    lengths_ = std::move(lengths);
+    lengthsRoom_ = room;
 }
 
 }  // namespace packed_recipe

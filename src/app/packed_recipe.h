@@ -26,7 +26,6 @@
 #include <span>
 #include <string_view>
 #include <utility>
-#include <vector>
 
 #include "app/recipe.h"
 #include "dialogue/number.h"
@@ -164,12 +163,12 @@ public:
     void clear() {
         size_ = 0;
         linesAt_ = NoLines;
-        lengths_.clear();
+        lengthsSize_ = 0;
     }
     /// The packed recipe, once its instructions are packed: the lengths of
     /// each ingredient's units and name go behind them.
     std::string_view finished() {
-        if (!lengths_.empty()) addLengths();
+        if (lengthsSize_ != 0) addLengths();
         return {bytes_.get(), size_};
     }
 
@@ -244,8 +243,10 @@ public:
         *at++ = '\r';
         *at++ = '\n';
         size_ = static_cast<std::size_t>(at - bytes_.get());
-        lengths_.push_back(length);
-        lengths_.push_back(nameLength_);
+        if (lengthsRoom_ - lengthsSize_ < 2 * MostNumberBytes) growLengths();
+        char* const lengths = lengths_.get();
+        lengthsSize_ =
+            writeNumber(lengths, writeNumber(lengths, lengthsSize_, length), nameLength_);
     }
 
 private:
@@ -294,6 +295,13 @@ private:
     // the dialogue's packing of each field stays short. In packed_recipe.cc.
     void endLines();
     void addLengths();
+    void growLengths();
+    // Writes value as a packed number at at[size]; gives the size after it.
+    static std::size_t writeNumber(char* at, std::size_t size, std::size_t value) {
+        for (; value >= 0x80; value >>= 7) at[size++] = static_cast<char>((value & 0x7F) | 0x80);
+        at[size++] = static_cast<char>(value);
+        return size;
+    }
     char* namePlace(std::size_t most) {
         if (nameRoom_ < most) {
             name_ = std::make_unique<char[]>(most + CopyStep);
@@ -328,7 +336,11 @@ private:
     std::unique_ptr<char[]> name_;   // the name of the ingredient being written
     std::size_t nameRoom_ = 0;
     std::size_t nameLength_ = 0;
-    std::vector<std::size_t> lengths_;  // each ingredient's units and name, in turn
+    // The lengths of each ingredient's units and name, in turn, packed as
+    // numbers until they go behind the instructions.
+    std::unique_ptr<char[]> lengths_;
+    std::size_t lengthsSize_ = 0;
+    std::size_t lengthsRoom_ = 0;
 };
 
 /// Packs the fields of recipe in their order.
