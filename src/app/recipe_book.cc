@@ -25,73 +25,94 @@ namespace {
 
 using EntryWriter = RecipeTable::EntryWriter;
 
-// An echo line: its words and a number that counts up from 1, kept as text
-// and counted up in place, so that no number is turned into text for each
-// line. The number goes up to the largest 32-bit one.
-class CountedLine {
+// An echo line and the question printed after it, each with its line end:
+// the line's words and a number that counts up from 1, kept as text and
+// counted up in place, so that no number is turned into text for each line,
+// then the question. The number goes up to the largest 32-bit one.
+class EchoAndQuestion {
 public:
-    explicit constexpr CountedLine(std::string_view words) : digitsStart_(words.size()) {
+    constexpr EchoAndQuestion() = default;
+    constexpr EchoAndQuestion(std::string_view words, std::string_view question)
+        : digitsStart_(words.size()), end_(words.size() + 1), questionSize_(question.size()) {
         std::copy(words.begin(), words.end(), text_.begin());
         text_[digitsStart_] = '0';
-        end_ = digitsStart_ + 1;
+        char* const tail = text_.data() + end_;
+        tail[0] = '\r';
+        tail[1] = '\n';
+        std::copy(question.begin(), question.end(), tail + 2);
+        tail[2 + questionSize_] = '\r';
+        tail[3 + questionSize_] = '\n';
     }
-    /// The line of the next number: 1 at the first call.
-    constexpr std::string_view next() {
+    /// Counts the number up by one: 1 at the first call.
+    constexpr void next() {
         std::size_t k = end_;
         while (k != digitsStart_ && text_[k - 1] == '9') text_[--k] = '0';
         if (k != digitsStart_) {
             ++text_[k - 1];
-        } else {
-            // All nines: a one in front of as many zeros.
-            text_[digitsStart_] = '1';
-            text_[end_++] = '0';
+            return;
         }
-        return {text_.data(), end_};
+        // All nines: a one in front of as many zeros, the question one
+        // further on.
+        char* const tail = text_.data() + end_;
+        std::copy_backward(tail, tail + 4 + questionSize_, tail + 5 + questionSize_);
+        text_[digitsStart_] = '1';
+        text_[end_++] = '0';
+    }
+    /// Prints the echo line and the question: one copy where standard output
+    /// is gathered.
+    void print() const {
+        if (printGathered({text_.data(), end_ + 4 + questionSize_})) return;
+        printLine({text_.data(), end_});
+        printLine({text_.data() + end_ + 2, questionSize_});
     }
 
 private:
-    std::array<char, 24> text_{};  // the words and up to ten digits
-    std::size_t digitsStart_;
-    std::size_t end_;
+    // The words, up to ten digits, the question and two line ends.
+    std::array<char, 64> text_{};
+    std::size_t digitsStart_ = 0;
+    std::size_t end_ = 0;  // where the digits end
+    std::size_t questionSize_ = 0;
 };
 
-// The echo lines of ingredients 1 to MaxIngredients, counted up once.
+// The echo lines of ingredients 1 to MaxIngredients with the question after
+// each, counted up once.
 class IngredientEchoLines {
 public:
     constexpr IngredientEchoLines() {
-        CountedLine counted("Ingredient #");
-        for (std::size_t j = 1; j < lines_.size(); ++j) {
-            const std::string_view line = counted.next();
-            std::copy(line.begin(), line.end(), lines_[j].begin());
-            sizes_[j] = line.size();
+        EchoAndQuestion counted("Ingredient #", "What is the ingredient?");
+        for (EchoAndQuestion& lines : lines_) {
+            lines = counted;
+            counted.next();
         }
     }
-    /// The line of ingredient j, 1 to MaxIngredients.
-    constexpr std::string_view operator[](std::int32_t j) const {
-        const auto at = static_cast<std::size_t>(j);
-        return {lines_[at].data(), sizes_[at]};
+    /// The lines of ingredient j, 1 to MaxIngredients.
+    constexpr const EchoAndQuestion& operator[](std::int32_t j) const {
+        return lines_[static_cast<std::size_t>(j)];
     }
 
 private:
-    std::array<std::array<char, 16>, MaxIngredients + 1> lines_{};
-    std::array<std::size_t, MaxIngredients + 1> sizes_{};
+    std::array<EchoAndQuestion, MaxIngredients + 1> lines_{};
 };
 
 constexpr IngredientEchoLines IngredientEcho;
-static_assert(IngredientEcho[30] == "Ingredient #30");
 
 // Prints the question as a line and reads one text reply into room, as
 // askInteger does an integer one; gives the reply's length.
-std::size_t askText(std::string_view question, std::span<char, TextItemLimit> room) {
-    printLine(question);
+std::size_t readText(std::span<char, TextItemLimit> room) {
     beginReply();
     return readTextReply(room);
 }
 
+std::size_t askText(std::string_view question, std::span<char, TextItemLimit> room) {
+    printLine(question);
+    return readText(room);
+}
+
 // Asks for every field of a recipe in turn, each reply written into entry
-// the moment it is read.
+// the moment it is read; the name's question is printed already, with the
+// recipe's echo line.
 void askRecipe(EntryWriter& entry) {
-    entry.name(askText("Recipe name?", entry.nameRoom<TextItemLimit>()));
+    entry.name(readText(entry.nameRoom<TextItemLimit>()));
     std::int32_t count = askInteger("How many ingredients in the ingredients list?");
     if (count > MaxIngredients) {
         printLine("Sorry, no more than 30 ingredients are allowed.");
@@ -99,9 +120,8 @@ void askRecipe(EntryWriter& entry) {
     }
     entry.ingredientCount(count);
     for (std::int32_t j = 1; j <= count; ++j) {
-        printLine(IngredientEcho[j]);
-        entry.ingredientName(
-            askText("What is the ingredient?", entry.ingredientNameRoom<TextItemLimit>()));
+        IngredientEcho[j].print();
+        entry.ingredientName(readText(entry.ingredientNameRoom<TextItemLimit>()));
         entry.amount(
             askInteger("How much of the ingredient?  Do not include the units indicator."));
         entry.units(askText("What measurement units is this ingredient measured in?",
@@ -118,11 +138,12 @@ void runEntryPhase(RecipeTable& table) {
     const std::int32_t count = askInteger("How many recipes do you wish to input?");
     table.recreate(count);
     EntryWriter entry(table);
-    CountedLine recipeLine("Recipe #");
+    EchoAndQuestion recipeLines("Recipe #", "Recipe name?");
     // Counted in 64 bits: the bound may be the largest 32-bit number.
     for (std::int64_t i = 1; i <= count; ++i) {
         const auto id = static_cast<std::int32_t>(i);
-        printLine(recipeLine.next());
+        recipeLines.next();
+        recipeLines.print();
         entry.begin(id);
         askRecipe(entry);
         entry.commit();
