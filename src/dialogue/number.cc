@@ -85,7 +85,6 @@ std::int32_t foldRadixDigits(std::string_view digits, int base) {
 struct Digits {
     bool negative = false;
     std::uint64_t magnitude = 0;
-    bool saturated = false;
 };
 
 // For each digit, the largest magnitude that it may follow without passing
@@ -118,7 +117,6 @@ Digits readDecimal(std::string_view text) {
         if constexpr (Cap != Uncapped) {
             if (result.magnitude > DigitRoom<Cap>[digit]) {
                 result.magnitude = Cap;
-                result.saturated = true;
                 continue;
             }
         }

@@ -45,6 +45,7 @@ TEST(ItemToInteger, ShortDecimal) {
         {"  -7", -7},
         {"\t12", 12},
         {"\v12", 12},
+        {"\r12", 12},
         {"&", 0},
         {"&X1", 0},
         {"-&H10", 0},
@@ -75,6 +76,7 @@ TEST(ItemToInteger, ShortRadix) {
         {"&H123456789", 591751049},
         {"&h1f", 31},
         {"&HaB", 171},
+        {"&HA", 10},
         {"&O17", 15},
         {"&o777", 511},
         {"&O18", 1},
@@ -102,6 +104,8 @@ TEST(ItemToInteger, LongDecimal) {
         {"    12345678", 12345678},
         {"9223372036854775807", -1},
         {"-9223372036854775808", 0},
+        // Exact up to the cap: no digit is taken for one beyond it early.
+        {"9223372036854775806", -2},
         // Saturated, not wrapped: 2^64 + 1 would otherwise give 1 and -1.
         {"9223372036854775808", -1},
         {"18446744073709551617", -1},
@@ -111,6 +115,8 @@ TEST(ItemToInteger, LongDecimal) {
         {"-" + std::string(20, '9'), 0},
         {"123456789012abc", -1097262572},
         {"abcdefghijkl", 0},
+        // & and a letter of no base is no prefix: no number at all.
+        {"&X123456789012", 0},
     });
 }
 
@@ -123,6 +129,12 @@ TEST(ItemToInteger, LongRadixFoldsEveryCharacter) {
         {"&H0000000000G", 16},
         {"&H0000000000-1", -47},
         {"&H0000000000\xFF", -49},
+        {"&H0000000000\x80", -176},
+        // Either side of the edges of the formulas: 9 and the byte after
+        // it, G and the letter after it.
+        {"&H00000000009", 9},
+        {"&H0000000000:", 3},
+        {"&H0000000000H", -15},
         {"&O00000000008", 8},
         {"&O777777777777", -1},
         {"&B" + std::string(20, '1'), 1048575},
@@ -156,6 +168,7 @@ TEST(ItemToInteger, FractionRoundsHalfToEven) {
         {"1.5.7", 2},
         {"1.5e", 2},
         {"1.5e+", 2},
+        {"2.5e+1", 25},
         {"1.e3", 1000},
         {"1e3.", 1000},
         {"15e-1.", 2},

@@ -286,13 +286,15 @@ TEST_F(KeyDecoderTest, EveryModifierParameterIsItsModifiersAndTheirColumnsCode) 
     }
 }
 
-// Each key of the main block that types a character, alone and with Alt (an
-// Esc before it; Alt+[ and Alt+O once the wait for a sequence has run out):
-// the record is that key's, and its code the key tables' for the column.
+// Each key of the main block that types a character, alone, with Alt (an
+// Esc before it; Alt+[ and Alt+O once the wait for a sequence has run out)
+// and with Shift (its other character): the record is that key's, and its
+// code the key tables' for the column.
 TEST_F(KeyDecoderTest, EveryCharacterKeyAloneAndWithAltIsItsRowOfTheKeyTables) {
     using key_tables::Column;
     for (const key_tables::Row& row : key_tables::scanCodeRows) {
         const std::uint16_t normal = row.values[Column::Normal];
+        const std::uint16_t shifted = row.values[Column::Shift];
         const std::uint16_t alt = row.values[Column::Alt];
         const bool keypad = row.virtualKey >= VK_NUMPAD0 && row.virtualKey <= 0x6F;
         if (normal < 0x20 || normal > 0x7E || keypad) continue;
@@ -302,10 +304,13 @@ TEST_F(KeyDecoderTest, EveryCharacterKeyAloneAndWithAltIsItsRowOfTheKeyTables) {
             DWORD state;
             KeyCode code;
         };
-        const std::vector<Typed> typed = {
+        std::vector<Typed> typed = {
             {character, 0, normal},
             {"\x1b" + character, Alt, alt > 0xFF ? key_tables::keyCodeOf(alt) : normal},
         };
+        // Space types a blank with Shift too, and is read as unshifted.
+        if (shifted != normal)
+            typed.push_back({std::string(1, static_cast<char>(shifted)), Shift, shifted});
         for (const Typed& t : typed) {
             SCOPED_TRACE(describe(t.bytes));
             KeyDecoder decoder(true);
@@ -369,6 +374,8 @@ TEST_F(KeyDecoderTest, AKeyReadAfterALoneEscIsTheEscKeyAndThenThatKey) {
         decoder.feed("\x1b", Time{0});
         decoder.feed(t.after, Time{5});
         if (const auto due = decoder.deadline()) decoder.expire(*due);
+        ASSERT_FALSE(decoder.records().empty());
+        expectKey(decoder.records().front(), Key{"\x1b", 0x1B, 0x01, 0x1B, 0, 0x1B});
         EXPECT_EQ(codes(decoder), t.codes);
     }
 
@@ -384,9 +391,11 @@ TEST_F(KeyDecoderTest, AKeyReadAfterALoneEscIsTheEscKeyAndThenThatKey) {
 
 TEST_F(KeyDecoderTest, KeysInOneReadComeOutInOrder) {
     KeyDecoder decoder(true);
-    decoder.feed("ab\x1b[A\r\x1b[3~\xc3\xa9\x1bOP", Time{0});
-    EXPECT_EQ(codes(decoder),
-              (std::vector<KeyCode>{0x61, 0x62, 0x48FF, 0x0D, 0x53FF, 0x82, 0x3BFF}));
+    // The Linux console's F2, then Alt+[ ended by a byte of no sequence,
+    // which is read afresh.
+    decoder.feed("ab\x1b[A\r\x1b[3~\xc3\xa9\x1bOP\x1b[[Bc\x1b[\r", Time{0});
+    EXPECT_EQ(codes(decoder), (std::vector<KeyCode>{0x61, 0x62, 0x48FF, 0x0D, 0x53FF, 0x82, 0x3BFF,
+                                                    0x3CFF, 0x63, 0x1AFF, 0x0D}));
 }
 
 // The Esc key's own wait: read at 1000 ms, it is the Esc key at 1150 ms (the
@@ -455,6 +464,7 @@ TEST_F(KeyDecoderTest, UnknownSequencesAreDroppedWhole) {
         "\x1b[5;3R",      // a cursor report nobody asked for: no such key either
         "\x1b[?1;2c",     // a device attributes reply
         "\x1bO5Z",        // an unknown SS3 key
+        "\x1b[[F",        // the Linux console has no F6 of that form
         "\x1b[12\r",      // cut short by a byte of no sequence, which is a key again
         // Intermediate bytes among the middle bytes, '$' too where it ends
         // no rxvt key: the sequence goes on to its final byte.
