@@ -289,4 +289,11 @@ void SimulatedConsole::exit(int status) {
     throw SimulatedExit{status};
 }
 
+void SimulatedConsole::endOutOfMemory() {
+    record("endOutOfMemory");
+    flushGathered();
+    exitStatus = 1;
+    throw SimulatedExit{1};
+}
+
 }  // namespace platform

@@ -137,6 +137,9 @@ public:
     OutputBuffer* gatheredOutput() override;
     int atexit(ExitAction action) override;
     [[noreturn]] void exit(int status) override;
+    /// Records the call, hands on what was gathered and ends the run with
+    /// status 1, without the exit actions.
+    [[noreturn]] void endOutOfMemory() override;
 
 private:
     // The test of the switch stays inline in every call; the logging,

@@ -10,8 +10,10 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdlib>
+#include <new>
 #include <optional>
 #include <span>
+#include <string_view>
 
 #include <windows.h>
 
@@ -309,6 +311,19 @@ public:
         // Only ever on the main thread: the control handler's thread only
         // queues a key.
         std::exit(status);  // NOLINT(concurrency-mt-unsafe)
+    }
+
+    [[noreturn]] void endOutOfMemory() override {
+        try {
+            standardOutput_.flush();
+        } catch (const std::bad_alloc&) {
+        }
+        const HANDLE error = ::GetStdHandle(STD_ERROR_HANDLE);
+        const std::string_view message = OutOfMemoryMessage;
+        ::DWORD count = 0;
+        ::WriteFile(error, message.data(), static_cast<::DWORD>(message.size()), &count, nullptr);
+        ::WriteFile(error, "\r\n", 2, &count, nullptr);
+        std::_Exit(1);
     }
 
     OutputBuffer* gatheredOutput() override { return standardOutput_.gathered(); }

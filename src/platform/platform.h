@@ -88,6 +88,10 @@ struct InputSpan {
     const unsigned char* end = nullptr;
 };
 
+/// The one line the program writes to standard error, when memory runs out,
+/// before the layer's own line end.
+constexpr const char* OutOfMemoryMessage = "recipe-book: out of memory";
+
 using PHANDLER_ROUTINE = BOOL (*)(DWORD ctrlType);
 using ExitAction = void (*)();
 
@@ -202,6 +206,12 @@ public:
     virtual InputSpan readSpan() = 0;
     virtual int atexit(ExitAction action) = 0;
     [[noreturn]] virtual void exit(int status) = 0;
+
+    /// Memory has run out (std::bad_alloc reached the main function): what
+    /// was written goes out as far as it can, the console is given back, the
+    /// line OutOfMemoryMessage goes to standard error, and the process ends
+    /// with status 1, without the exit actions and without a core.
+    [[noreturn]] virtual void endOutOfMemory() = 0;
 
     /// The layer's own gathering of standard output, where it gathers it:
     /// bytes written into it go out exactly as a WriteFile of them on the

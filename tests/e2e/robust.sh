@@ -142,5 +142,38 @@ case_frozen_terminal_end() {
     expect_report "status 0" "settings kept"
 }
 
+# Memory running out: tiny recipes without end, with standard input a pipe and a file, under an
+# address-space limit of 8 MB. The program ends with status 1 and the one line
+# "recipe-book: out of memory" on standard error; everything it printed before is written out,
+# up to the last question's line end.
+# ends: the first 40 bytes of standard input into $work/first, the last 2 into $work/last.
+ends() {
+    head -c 40 >"$work/first"
+    tail -c 2 >"$work/last"
+}
+
+case_out_of_memory() {
+    local route status
+    yes $'a\n0\nb' | head -n 3000000 >"$work/tiny"
+    for route in pipe file; do
+        if [ "$route" = pipe ]; then
+            { printf '2147483647\n' && yes $'a\n0\nb'; } |
+                (ulimit -v 8000 && exec "$program" 2>"$work/err") | ends
+            status=${PIPESTATUS[1]}
+        else
+            { printf '2147483647\n' && cat "$work/tiny"; } >"$work/input"
+            (ulimit -v 8000 && exec "$program" <"$work/input" 2>"$work/err") | ends
+            status=${PIPESTATUS[0]}
+        fi
+        [ "$status" -eq 1 ] || fail "standard input a $route: exit status $status, expected 1"
+        [ "$(cat "$work/err")" = "recipe-book: out of memory" ] ||
+            fail "standard input a $route: standard error holds: $(head -c 200 "$work/err")"
+        [ "$(od -An -c "$work/first" | tr -d ' \n')" = 'Howmanyrecipesdoyouwishtoinput?\r\n' ] ||
+            fail "standard input a $route: the output does not start with the first question"
+        [ "$(od -An -c "$work/last" | tr -d ' ')" = '\r\n' ] ||
+            fail "standard input a $route: the output does not end with a line end"
+    done
+}
+
 "case_$name"
 exit "$failed"

@@ -8,6 +8,8 @@
 #include <csignal>
 #include <cstdlib>
 #include <mutex>
+#include <new>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -15,6 +17,7 @@
 #include <pthread.h>
 #include <unistd.h>
 
+#include "platform/posix/descriptor.h"
 #include "platform/posix/terminal_restore.h"
 
 namespace platform::console_signals {
@@ -122,23 +125,32 @@ void stop() {
     if (held) terminal_restore::drawing().unlock();
 }
 
+void relayOne(unsigned char signal) {
+    switch (signal) {
+        case SIGINT:
+            if (!handled(CTRL_C_EVENT)) endBy(SIGINT);
+            break;
+        case TerminalLost:
+        case SIGHUP: handled(CTRL_CLOSE_EVENT); endBy(SIGHUP);
+        case SIGTERM: handled(CTRL_SHUTDOWN_EVENT); endBy(SIGTERM);
+        case SIGTSTP: stop(); break;
+        case SIGCONT: terminal_restore::reapply(); break;
+        case SIGWINCH: resized = true; break;
+        default: break;
+    }
+}
+
 void relay(int pipeOut) {
     for (;;) {
         unsigned char signal = 0;
         const ssize_t count = ::read(pipeOut, &signal, 1);
         if (count < 0 && errno == EINTR) continue;
         if (count <= 0) return;
-        switch (signal) {
-            case SIGINT:
-                if (!handled(CTRL_C_EVENT)) endBy(SIGINT);
-                break;
-            case TerminalLost:
-            case SIGHUP: handled(CTRL_CLOSE_EVENT); endBy(SIGHUP);
-            case SIGTERM: handled(CTRL_SHUTDOWN_EVENT); endBy(SIGTERM);
-            case SIGTSTP: stop(); break;
-            case SIGCONT: terminal_restore::reapply(); break;
-            case SIGWINCH: resized = true; break;
-            default: break;
+        // The handlers and the screen's leaving may need memory.
+        try {
+            relayOne(signal);
+        } catch (const std::bad_alloc&) {
+            outOfMemory();
         }
     }
 }
@@ -195,6 +207,23 @@ void terminalClosed() {
 
 void readerGone() {
     endBy(SIGPIPE);
+}
+
+void outOfMemory() {
+    terminal_restore::beginWayOut();
+    if (holdDrawing()) {
+        // Leaving adds a few bytes to the drawing, which may find no room:
+        // what was drawn goes out with the restore all the same.
+        try {
+            terminal_restore::leaveScreen();
+        } catch (const std::bad_alloc&) {
+        }
+    }
+    terminal_restore::restore();
+    std::string_view message = OutOfMemoryMessage;
+    descriptor::writeAll(STDERR_FILENO, message);
+    descriptor::writeAll(STDERR_FILENO, "\n");
+    std::_Exit(1);
 }
 
 bool setHandler(PHANDLER_ROUTINE handler, bool add) {

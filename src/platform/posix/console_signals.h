@@ -36,6 +36,11 @@ void terminalClosed();
 /// (status 141), whatever the signal's disposition was.
 [[noreturn]] void readerGone();
 
+/// Memory has run out: the terminals are given back (the screen left below
+/// what was drawn where memory allows), the line OutOfMemoryMessage goes to
+/// standard error, and the process ends with status 1.
+[[noreturn]] void outOfMemory();
+
 /// SetConsoleCtrlHandler: adds the handler (called newest first) or removes
 /// it; a null handler added makes Ctrl+C ignored, removed heeded again.
 /// False when the handler to remove was never added. The handlers hear of

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <ctime>
+#include <new>
 #include <string>
 #include <string_view>
 
@@ -281,6 +282,17 @@ public:
         // Only ever on the main thread: the layer's own thread ends the
         // process by raise and _Exit, never by exit.
         std::exit(status);  // NOLINT(concurrency-mt-unsafe)
+    }
+
+    [[noreturn]] void endOutOfMemory() override {
+        // Standard output that is no console takes what was printed; a
+        // terminal's drawing goes out with its restore. Showing a text on a
+        // terminal that takes no sequences needs room of its own.
+        try {
+            gathered_.flush();
+        } catch (const std::bad_alloc&) {
+        }
+        console_signals::outOfMemory();
     }
 
     OutputBuffer* gatheredOutput() override { return output_.isConsole() ? nullptr : &gathered_; }
