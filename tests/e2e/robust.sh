@@ -3,13 +3,14 @@
 # pseudo-terminal of the test's own where a terminal is needed: every way out ends it, and
 # nothing is lost that it had printed.
 #
-#   robust.sh TERMINAL_SESSION PROGRAM CASE
+#   robust.sh TERMINAL_SESSION PROGRAM CASE REFUSING_THREADS
 #
-# TERMINAL_SESSION is the tests' terminal (terminal_session.cc); each case_NAME function below
-# says what it checks. Every wait is bounded: the terminal gives the program 20 s at most.
+# TERMINAL_SESSION is the tests' terminal (terminal_session.cc), REFUSING_THREADS the stand-in
+# for pthread_create() that refuses every thread (refusing_threads.cc); each case_NAME function
+# below says what it checks. Every wait is bounded: the terminal gives the program 20 s at most.
 # shellcheck disable=SC2317  # the cases are called by name, from the last line
 set -u
-session=$1 program=$2 name=$3
+session=$1 program=$2 name=$3 refusing=${4:-}
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 cases=$here/cases
 work=$(mktemp -d)
@@ -22,8 +23,8 @@ fail() {
 }
 
 # run_session [OPTION...] -- COMMAND: the command on the test's terminal, with the program as
-# $program and $work/input as $input; what the terminal reports goes to $work/report, every
-# byte shown to $work/shown.
+# $program, $work/input as $input and the stand-in as $refusing; what the terminal reports goes
+# to $work/report, every byte shown to $work/shown.
 run_session() {
     local options=()
     while [ "$1" != -- ]; do
@@ -31,7 +32,7 @@ run_session() {
         shift
     done
     shift
-    program="$program" input="$work/input" "$session" --timeout 20 --output "$work/shown" "${options[@]}" \
+    program="$program" input="$work/input" refusing="$refusing" "$session" --timeout 20 --output "$work/shown" "${options[@]}" \
         -- "$1" >"$work/report" || {
         cat "$work/report"
         fail "the terminal gave up on the program"
@@ -173,6 +174,37 @@ case_out_of_memory() {
         [ "$(od -An -c "$work/last" | tr -d ' ')" = '\r\n' ] ||
             fail "standard input a $route: the output does not end with a line end"
     done
+
+}
+
+# No thread to be had, as at a limit of processes: the stand-in refuses each. With standard
+# input a file the program asks for none, and prints the example dialogue whole with status 0,
+# as it does under the limit of address space (12 MB) that once kept a thread from it. At a
+# terminal it asks, and goes on without its relay of signals: a typed dialogue runs to its end,
+# and SIGTERM still ends it by the signal with the terminal's settings given back.
+case_threads_refused() {
+    local status
+    LD_PRELOAD=$refusing "$program" <"$cases/example_run.in" >"$work/out" 2>"$work/err"
+    status=$?
+    [ "$status" -eq 0 ] || fail "threads refused, standard input a file: status $status"
+    cmp -s "$cases/example_run.out" "$work/out" || fail "threads refused: the output differs"
+    [ ! -s "$work/err" ] || fail "a thread was asked for over streams: $(cat "$work/err")"
+    (ulimit -v 12000 && exec "$program" <"$cases/example_run.in" >"$work/out" 2>"$work/err")
+    status=$?
+    [ "$status" -eq 0 ] || fail "under 12 MB of address space: status $status"
+    cmp -s "$cases/example_run.out" "$work/out" || fail "under 12 MB: the output differs"
+
+    # shellcheck disable=SC2016  # expanded by the terminal's shell
+    if run_session --report '1;1' --wait-keys --type $'0\r0\r' --wait "Press any key to exit..." \
+        --type x -- 'LD_PRELOAD=$refusing TERM=xterm exec "$program"'; then
+        expect_report "status 0" "settings kept"
+        expect_shown "refused"
+    fi
+    # shellcheck disable=SC2016
+    if run_session --report '1;1' --wait-keys --type $'2\r' --wait "Recipe name?" \
+        --signal TERM -- 'LD_PRELOAD=$refusing TERM=xterm exec "$program"'; then
+        expect_report "signal TERM" "settings kept"
+    fi
 }
 
 "case_$name"

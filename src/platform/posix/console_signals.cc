@@ -155,30 +155,84 @@ void relay(int pipeOut) {
     }
 }
 
-void startRelay() {
-    int ends[2];
-    if (pipe(ends) != 0) return;
-    fcntl(ends[0], F_SETFD, FD_CLOEXEC);
-    fcntl(ends[1], F_SETFD, FD_CLOEXEC);
-    fcntl(ends[1], F_SETFL, O_NONBLOCK);
-    pipeIn = ends[1];
+// The relay's thread calls the handlers and leaves the screen, nothing
+// deeper: a small stack, which a process near its limit of address space can
+// still have.
+constexpr std::size_t RelayStack = std::size_t{256} << 10;
 
-    // The thread takes none of the signals itself: it starts with them
-    // blocked, and they reach the handlers on the other threads.
+// The read end of the pipe, for the relay's thread.
+int relayOut = -1;
+
+void* runRelay(void* /*unused*/) {
+    relay(relayOut);
+    return nullptr;
+}
+
+// Starts the relay's thread, with none of the relayed signals: it starts
+// with them blocked, and they reach the handlers on the other threads. False
+// when no thread can be had.
+bool startThread() {
     sigset_t relayed;
     sigset_t previous;
     sigemptyset(&relayed);
     for (const int signal : relayedSignals) sigaddset(&relayed, signal);
+    pthread_attr_t attributes;
+    if (pthread_attr_init(&attributes) != 0) return false;
+    pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
+    pthread_attr_setstacksize(&attributes, RelayStack);
     pthread_sigmask(SIG_BLOCK, &relayed, &previous);
-    std::thread(relay, ends[0]).detach();
+    pthread_t thread;
+    const bool started = pthread_create(&thread, &attributes, runRelay, nullptr) == 0;
     pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    pthread_attr_destroy(&attributes);
+    return started;
+}
+
+// Where the layer could have no thread of its own (a limit of processes or
+// of address space): each signal acts in its handler, with what is safe
+// there. A control event gives the terminals back and ends the process by
+// the signal, as the relay does, but calls no handler and leaves the screen
+// where its cursor stands; a new window size is noted. A stop is the
+// system's own, which keeps the layer's settings until the process
+// continues.
+void onSignalAlone(int signal) {
+    if (signal == SIGWINCH) {
+        resized = true;
+        return;
+    }
+    terminal_restore::restore();
+    struct sigaction action {};
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    sigaction(signal, &action, nullptr);
+    // Delivered once this handler returns, and ends the process.
+    raise(signal);
+}
+
+void startRelay() {
+    int ends[2];
+    bool relaying = pipe(ends) == 0;
+    if (relaying) {
+        fcntl(ends[0], F_SETFD, FD_CLOEXEC);
+        fcntl(ends[1], F_SETFD, FD_CLOEXEC);
+        fcntl(ends[1], F_SETFL, O_NONBLOCK);
+        relayOut = ends[0];
+        relaying = startThread();
+        if (relaying) {
+            pipeIn = ends[1];
+        } else {
+            close(ends[0]);
+            close(ends[1]);
+        }
+    }
 
     for (const int signal : relayedSignals) {
         struct sigaction action {};
         sigaction(signal, nullptr, &action);
         if (action.sa_handler == SIG_IGN) continue;
+        if (!relaying && (signal == SIGTSTP || signal == SIGCONT)) continue;
         action = {};
-        action.sa_handler = onSignal;
+        action.sa_handler = relaying ? onSignal : onSignalAlone;
         sigemptyset(&action.sa_mask);
         action.sa_flags = SA_RESTART;
         sigaction(signal, &action, nullptr);

@@ -10,7 +10,10 @@
 namespace platform::console_signals {
 
 /// Starts catching the signals, once; later calls do nothing. Signals the
-/// process was started to ignore stay ignored.
+/// process was started to ignore stay ignored. Where no thread can be had,
+/// the signals act in their handlers instead (console_signals.cc): a control
+/// event then gives the terminals back and ends the process without calling
+/// the handlers, and a stop is the system's own.
 ///
 /// After a control event: when no handler reports it handled, and after a
 /// close or shut-down event in any case (as Windows ends a process whose
