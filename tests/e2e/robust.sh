@@ -146,7 +146,7 @@ case_frozen_terminal_end() {
 # Memory running out: tiny recipes without end, with standard input a pipe and a file, under an
 # address-space limit of 8 MB. The program ends with status 1 and the one line
 # "recipe-book: out of memory" on standard error; everything it printed before is written out,
-# up to the last question's line end.
+# up to the last question's line end. Then the same at a terminal.
 # ends: the first 40 bytes of standard input into $work/first, the last 2 into $work/last.
 ends() {
     head -c 40 >"$work/first"
@@ -175,6 +175,21 @@ case_out_of_memory() {
             fail "standard input a $route: the output does not end with a line end"
     done
 
+    # Standard output the terminal, with its own drawing to write out, under 8 MB: the line
+    # comes below the drawing, and the terminal's settings come back.
+    { printf '2147483647\n' && cat "$work/tiny"; } >"$work/input"
+    # shellcheck disable=SC2016  # expanded by the terminal's shell
+    run_session --report '1;1' -- 'ulimit -v 8000 && TERM=xterm exec "$program" <"$input"' ||
+        return
+    expect_report "status 1" "settings kept"
+    expect_shown "Now enter preparation instructions."
+    # The last thing shown, escape sequences aside: the line, on a row of its own (the terminal
+    # shows its line end as CR LF).
+    local last
+    last=$(tail -c 100 "$work/shown" | LC_ALL=C sed 's/\x1b\[[0-9;?]*[A-Za-z]//g' | tail -c 29 |
+        od -An -c | tr -d ' \n')
+    [ "$last" = '\nrecipe-book:outofmemory\r\n' ] ||
+        fail "the line is not the last thing shown, on a row of its own: $last"
 }
 
 # No thread to be had, as at a limit of processes: the stand-in refuses each. With standard

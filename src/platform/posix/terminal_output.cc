@@ -104,6 +104,9 @@ void TerminalOutput::flush() {
 
 void TerminalOutput::leave() {
     if (!screen_) return;
+    // What is gathered goes out first, so that leaving takes no more room
+    // than the drawing had: it may be the way out of memory running out.
+    writeGathered();
     screen_->settle(gathered_);
     screen_->leave(gathered_);
     writeGathered();
