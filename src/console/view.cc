@@ -170,25 +170,29 @@ void setWrapOwed(bool owed) {
 
 namespace {
 
-// setCursor with the cursor's info already read (null when it could not
-// be): the visibility is set only where it changes.
+// The visibility set by the cursor's info already read (null when it could
+// not be, and the cursor's size is not known to keep), only where it changes.
+void applyVisibility(HANDLE handle, int visibility, const CONSOLE_CURSOR_INFO* known) {
+    const BOOL visible = visibility != 0 ? 1 : 0;
+    if (visibility >= 0 && known != nullptr && (known->bVisible != 0 ? 1 : 0) != visible) {
+        CONSOLE_CURSOR_INFO info = *known;
+        info.bVisible = visible;
+        current().SetConsoleCursorInfo(handle, &info);
+    }
+}
+
+// setCursor with the cursor's info already read.
 void placeCursor(HANDLE handle, int row, int column, int visibility,
                  const CONSOLE_CURSOR_INFO* known) {
-    Platform& os = current();
     if (row < 0 || column < 0) {
         const COORD at = cursorCell(handle);
         if (column < 0) column = at.X;
         if (row < 0) row = at.Y;
     }
-    // Without the cursor's size to keep, the visibility is left as it is.
-    const BOOL visible = visibility != 0 ? 1 : 0;
-    if (visibility >= 0 && known != nullptr && (known->bVisible != 0 ? 1 : 0) != visible) {
-        CONSOLE_CURSOR_INFO info = *known;
-        info.bVisible = visible;
-        os.SetConsoleCursorInfo(handle, &info);
-    }
+    applyVisibility(handle, visibility, known);
     view.wrapOwed = false;
-    os.SetConsoleCursorPosition(handle, COORD{static_cast<SHORT>(column), static_cast<SHORT>(row)});
+    current().SetConsoleCursorPosition(handle,
+                                       COORD{static_cast<SHORT>(column), static_cast<SHORT>(row)});
 }
 
 }  // namespace
@@ -207,6 +211,16 @@ int locate(int row, int column, int visibility, int* packed) {
         if (packed != nullptr) *packed = 0;
         return 1;
     }
+    CONSOLE_CURSOR_INFO info{};
+    if (row == 0 && column == 0 && packed == nullptr) {
+        // In place, with no result wanted: the cursor keeps its cell, so it
+        // is neither read nor placed; only the visibility and the owed row
+        // change.
+        const bool known = visibility >= 0 && current().GetConsoleCursorInfo(outputHandle(), &info);
+        applyVisibility(outputHandle(), visibility, known ? &info : nullptr);
+        view.wrapOwed = false;
+        return 0;
+    }
     if (row == 0 || column == 0) {
         int cursorAtColumn = 0;
         int cursorAtRow = 0;
@@ -216,7 +230,6 @@ int locate(int row, int column, int visibility, int* packed) {
     }
     // The cursor's info is read once, for the result and for the visibility,
     // and only where either is wanted.
-    CONSOLE_CURSOR_INFO info{};
     const bool known = (packed != nullptr || visibility >= 0) &&
                        current().GetConsoleCursorInfo(outputHandle(), &info);
     const bool wasVisible = known && info.bVisible != 0;

@@ -244,7 +244,8 @@ TEST_F(Locate, PackedResultReportsColumnRowAndVisibility) {
 TEST_F(Locate, APlacementAsksTheConsoleOnlyWhatItNeeds) {
     // The cursor's cell in one read, its info once, and its visibility set
     // only where it changes; a placement without a result or a visibility to
-    // set does not ask for the info at all.
+    // set does not ask for the info at all, and one in place without a
+    // result neither reads the cell nor places the cursor.
     const auto calls = [this](const auto& place) {
         console.calls.clear();
         place();
@@ -258,12 +259,16 @@ TEST_F(Locate, APlacementAsksTheConsoleOnlyWhatItNeeds) {
               "GetConsoleScreenBufferInfo GetConsoleCursorInfo SetConsoleCursorInfo "
               "SetConsoleCursorPosition ");
     EXPECT_EQ(console.cursorInfo.bVisible, 0);
-    EXPECT_EQ(calls([] { placeOrKeep(0, 0, 0); }),
-              "GetConsoleScreenBufferInfo GetConsoleCursorInfo SetConsoleCursorPosition ");
+    EXPECT_EQ(calls([] { placeOrKeep(0, 0, 0); }), "GetConsoleCursorInfo ");
+    setWrapOwed(true);
+    EXPECT_EQ(calls([] { placeOrKeep(0, 0, 1); }), "GetConsoleCursorInfo SetConsoleCursorInfo ");
+    EXPECT_FALSE(wrapOwed());
+    EXPECT_EQ(console.cursorInfo.bVisible, 1);
+    EXPECT_EQ(calls([] { placeOrKeep(0, 0, -1); }), "");
     EXPECT_EQ(calls([] { placeOrKeep(3, 7, -1); }), "SetConsoleCursorPosition ");
     EXPECT_EQ(console.cursor.X, 6);
     EXPECT_EQ(console.cursor.Y, 2);
-    EXPECT_EQ(console.cursorInfo.bVisible, 0);
+    EXPECT_EQ(console.cursorInfo.bVisible, 1);
 }
 
 TEST_F(Locate, EveryPlacementDropsTheOwedRow) {
