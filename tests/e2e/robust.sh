@@ -222,5 +222,41 @@ case_threads_refused() {
     fi
 }
 
+# A terminal that reports its cursor outside the screen (rows and columns of 32,769 to 99,999,
+# beyond what a cell holds): the report is taken as the nearest cell of the screen, where the
+# program places the cursor before its first question. A report inside the screen needs no
+# placement: the program draws on from where the terminal's cursor stands. Standard input
+# /dev/null (the program asks through its controlling terminal) and the terminal.
+case_cursor_report_outside() {
+    local report placement input
+    for report in '40000;40000=25;80H' '32769;1=25;1H' '1;99999=1;80H' '5;1='; do
+        placement=${report#*=} report=${report%=*}
+        for input in null keyboard; do
+            # shellcheck disable=SC2016  # expanded by the terminal's shell
+            if [ "$input" = null ]; then
+                run_session --report "$report" --wait "ow many" -- \
+                    'TERM=xterm exec "$program" </dev/null' || continue
+            else
+                run_session --report "$report" --wait-keys --wait "ow many" --type $'0\r0\r' \
+                    --wait "Press any key to exit..." --type x -- 'TERM=xterm exec "$program"' ||
+                    continue
+            fi
+            expect_report "status 0"
+            # What comes between the query and the question's first glyph, which is shown
+            # with the attribute reset.
+            local shown between
+            shown=$(cat "$work/shown")
+            between=${shown%%$'\e[0mH'*}
+            between=${between#*$'\e[6n'}
+            if [ -n "$placement" ]; then
+                [[ $between == *$'\e['"$placement" ]]
+            else
+                [[ $between != *H* ]]
+            fi || fail "report $report, input $input: the question is placed wrongly:" \
+                "$(printf '%s' "$between" | od -An -c | tr -d '\n')"
+        done
+    done
+}
+
 "case_$name"
 exit "$failed"

@@ -1,5 +1,6 @@
 #include "platform/posix/codec/key_decoder.h"
 
+#include <algorithm>
 #include <array>
 
 #include "platform/posix/codec/code_page_437.h"
@@ -440,12 +441,16 @@ void KeyDecoder::ss3Key(std::string_view parameters, char final, DWORD state) {
     if (key) push(key->virtualKey, key->scanCode, 0, key->state | state);
 }
 
-// CSI row ; column R, or CSI ? row ; column ; page R.
+// CSI row ; column R, or CSI ? row ; column ; page R. A row or column
+// beyond what a cell can hold (a terminal's numbers go to 99999) is the
+// last one a cell holds: far outside any screen, where the screen keeps it
+// inside itself.
 bool KeyDecoder::cursorReport(std::string_view parameters) {
     if (!parameters.empty() && parameters[0] == '?') parameters.remove_prefix(1);
     const auto values = numbers<3>(parameters);
     if (!values || (*values)[0] < 1 || (*values)[1] < 1) return false;
-    report_ = COORD{static_cast<SHORT>((*values)[1] - 1), static_cast<SHORT>((*values)[0] - 1)};
+    const auto cell = [](int number) { return static_cast<SHORT>(std::min(number - 1, 0x7FFF)); };
+    report_ = COORD{cell((*values)[1]), cell((*values)[0])};
     reportExpected_ = false;
     return true;
 }
