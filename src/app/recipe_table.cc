@@ -5,6 +5,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "platform/short_copy.h"
+
 namespace {
 
 using packed_recipe::NewRecipe;
@@ -36,6 +38,7 @@ struct FillRecipe {
 
 bool RecipeTable::recreate(std::int32_t upperBound) {
     groups_ = {};
+    lastGroup_ = nullptr;
     buckets_ = std::vector<std::unique_ptr<Middle>>();
     blocks_ = std::vector<Block>();
     storedOver_ = {};
@@ -109,8 +112,9 @@ void RecipeTable::store(std::int32_t id, std::string_view packed) {
     if (joinsRun) {
         // A recipe joins the last group when it follows that group's last
         // number and the group has room, in its count and its bytes.
-        bool newGroup = groups_.empty() || id != lastId_ + 1 || groups_.back().count == GroupSize ||
-                        blocks_.back().used - groups_.back().offset >= GroupBytes;
+        bool newGroup = lastGroup_ == nullptr || id != lastId_ + 1 ||
+                        lastGroup_->count == GroupSize ||
+                        blocks_.back().used - lastGroup_->offset >= GroupBytes;
         if (blocks_.empty() || blocks_.back().room - blocks_.back().used < size) {
             const std::size_t room = std::max(BlockSize, size);
             // new char[] leaves the bytes as they are: no page of the block is
@@ -130,10 +134,10 @@ void RecipeTable::store(std::int32_t id, std::string_view packed) {
             Bucket& bucket = *lastBucket_;
             bucket.groupStartBits =
                 static_cast<std::uint16_t>(bucket.groupStartBits | (1u << (id & 15)));
-            groups_.push_back(
+            lastGroup_ = &groups_.emplace_back(
                 Group{id, static_cast<std::uint32_t>(blocks_.size() - 1), offset, 1, {}});
         } else {
-            Group& group = groups_.back();
+            Group& group = *lastGroup_;
             group.recipeOffsets[group.count - 1u] =
                 static_cast<std::uint8_t>(offset - group.offset);
             ++group.count;
@@ -146,5 +150,5 @@ void RecipeTable::store(std::int32_t id, std::string_view packed) {
         bytes.resize(size);
         to = bytes.data();
     }
-    std::memcpy(to, packed.data(), size);
+    platform::copyShort(to, packed.data(), size);
 }

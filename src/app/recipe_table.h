@@ -130,8 +130,9 @@ private:
     Bucket& bucketMade(std::int32_t id);
 
     std::int32_t bound_ = -1;
-    std::int32_t lastId_ = -1;                      // the highest number stored in the run
-    std::deque<Group> groups_;                      // by rising firstId
+    std::int32_t lastId_ = -1;    // the highest number stored in the run
+    std::deque<Group> groups_;    // by rising firstId
+    Group* lastGroup_ = nullptr;  // the last of them, which a deque keeps in place
     std::vector<std::unique_ptr<Middle>> buckets_;  // 2048 once the run holds a recipe
     Bucket* lastBucket_ = nullptr;                  // the bucket of lastId_
     std::vector<Block> blocks_;

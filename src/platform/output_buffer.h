@@ -9,6 +9,8 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/short_copy.h"
+
 namespace platform {
 
 /// Gathers the bytes written to a stream that is no console and hands them on
@@ -79,28 +81,8 @@ public:
     bool empty() const { return size_ == 0; }
 
 private:
-    // Copies length bytes. The short pieces most writes are copied by a few
-    // moves of fixed size, overlapping where the length is between two of
-    // them, instead of a call; so are lines of up to MostByMoves bytes, 16
-    // at a time.
-    static constexpr std::size_t MostByMoves = 64;
     static void copy(char* to, const char* from, std::size_t length) {
-        if (length > MostByMoves) {
-            std::memcpy(to, from, length);
-        } else if (length > 16) {
-            for (std::size_t i = 0; i + 16 < length; i += 16) std::memcpy(to + i, from + i, 16);
-            std::memcpy(to + length - 16, from + length - 16, 16);
-        } else if (length >= 8) {
-            std::memcpy(to, from, 8);
-            std::memcpy(to + length - 8, from + length - 8, 8);
-        } else if (length >= 4) {
-            std::memcpy(to, from, 4);
-            std::memcpy(to + length - 4, from + length - 4, 4);
-        } else if (length != 0) {
-            to[0] = from[0];
-            to[length / 2] = from[length / 2];
-            to[length - 1] = from[length - 1];
-        }
+        copyShort(to, from, length);
     }
 
     void writeFilling(const char* bytes, std::size_t length);
