@@ -7,14 +7,28 @@
 namespace packed_recipe {
 
 void Packer::endLines() {
-    makeRoom(MostNumberBytes);
-    const std::size_t length = size_ - linesAt_ - 1;
-    placeLength(linesAt_, length);
-    size_ += length;
+    const std::size_t reserved = linesLengthBytes_;
+    const std::size_t length = size_ - linesAt_ - reserved;
     linesAt_ = NoLines;
+    char* const at = bytes_.get() + size_ - length - reserved;
+    if (reserved == 1 && length < 0x80) {
+        at[0] = static_cast<char>(length);
+    } else if (reserved == 2 && length < 0x4000) {
+        at[0] = static_cast<char>((length & 0x7F) | 0x80);
+        at[1] = static_cast<char>(length >> 7);
+    } else {
+        // A length of another size: the lines move to follow it.
+        const std::size_t start = size_ - length - reserved;
+        makeRoom(MostNumberBytes);
+        char* const from = bytes_.get() + start;
+        std::size_t lengthBytes = 1;
+        for (std::size_t rest = length >> 7; rest != 0; rest >>= 7) ++lengthBytes;
+        std::memmove(from + lengthBytes, from + reserved, length);
+        writeNumber(from, 0, length);
+        size_ = start + lengthBytes + length;
+    }
 }
-// After the instructions: the lengths of each ingredient's units and
-// name.
+
 void Packer::addLengths() {
     makeRoom(lengthsSize_);
     std::memcpy(bytes_.get() + size_, lengths_.get(), lengthsSize_);

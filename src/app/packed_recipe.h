@@ -180,9 +180,12 @@ public:
         number((zigZag(ingredientCount) << 1) | (counted ? 1u : 0u));
         if (counted) number(ingredients);
         if (ingredients != 0) {
+            // Two bytes where the lines will likely need them: a length
+            // below 128 then takes both, its high bits 0.
             linesAt_ = size_;
-            makeRoom(1);
-            ++size_;
+            linesLengthBytes_ = ingredients >= 4 ? 2 : 1;
+            makeRoom(linesLengthBytes_);
+            size_ += linesLengthBytes_;
         }
     }
     /// Room for the name, of up to Most bytes; textWritten then packs the
@@ -310,14 +313,12 @@ private:
         return name_.get();
     }
     char* unitsPlace(std::int32_t amount, std::size_t most) {
-        const DecimalText digits(amount);
-        const std::string_view text = digits.text();
-        makeRoom(text.size() + 1 + most + 1 + nameLength_ + CopyStep + 2);
+        makeRoom(DecimalText::CopySize + 1 + most + 1 + nameLength_ + CopyStep + 2);
         char* const at = bytes_.get() + size_;
-        std::memcpy(at, text.data(), text.size());
-        at[text.size()] = ' ';
-        size_ += text.size() + 1;
-        return at + text.size() + 1;
+        const std::size_t digits = DecimalText(amount).writeTo(at);
+        at[digits] = ' ';
+        size_ += digits + 1;
+        return at + digits + 1;
     }
 
     void makeRoom(std::size_t more) {
@@ -332,8 +333,10 @@ private:
     std::unique_ptr<char[]> bytes_;
     std::size_t size_ = 0;
     std::size_t room_ = 0;
-    std::size_t linesAt_ = NoLines;  // where the card lines' length goes, while they are written
-    std::unique_ptr<char[]> name_;   // the name of the ingredient being written
+    std::size_t linesAt_ = NoLines;
+    std::size_t linesLengthBytes_ = 1;  // left at linesAt_ for the lines' length  // where the card
+                                        // lines' length goes, while they are written
+    std::unique_ptr<char[]> name_;      // the name of the ingredient being written
     std::size_t nameRoom_ = 0;
     std::size_t nameLength_ = 0;
     // The lengths of each ingredient's units and name, in turn, packed as

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -71,9 +72,20 @@ public:
         }
         if (value < 0) digits_[--first_] = '-';
     }
-    std::string_view text() const { return {digits_ + first_, sizeof digits_ - first_}; }
+    std::string_view text() const { return {digits_ + first_, TextEnd - first_}; }
+    /// Writes the text at to, where CopySize bytes have room, in one move of
+    /// that size; gives the text's length.
+    static constexpr std::size_t CopySize = 16;
+    std::size_t writeTo(char* to) const {
+        std::memcpy(to, digits_ + first_, CopySize);
+        return TextEnd - first_;
+    }
 
 private:
-    char digits_[11];  // room for "-2147483648", the text at its end, the rest unset
-    std::size_t first_ = sizeof digits_;
+    // Room for "-2147483648", the text ending at TextEnd, and for a move of
+    // CopySize bytes from wherever it begins; the bytes not written are
+    // never read as text.
+    static constexpr std::size_t TextEnd = 11;
+    char digits_[TextEnd + CopySize - 1];
+    std::size_t first_ = TextEnd;
 };

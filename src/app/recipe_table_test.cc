@@ -224,9 +224,11 @@ TEST_F(RecipeTableTest, TheLargestRecipesComeBackWholeAcrossBlocks) {
 
 TEST_F(RecipeTableTest, CountsAndIngredientsComeBackAsStoredWhenTheyDisagree) {
     // The count is kept as it was given, and the ingredients as many as were
-    // given, whether or not the count uses them.
+    // given, whether or not the count uses them. Four ingredients and more
+    // have two bytes left for the length of their lines, which these short
+    // ones fill with a length below 128.
     const std::int32_t counts[] = {0, 1, -1, 2, 30, 31, 40, Largest, Smallest};
-    const std::size_t ingredients[] = {0, 1, 2, 30, 40};
+    const std::size_t ingredients[] = {0, 1, 2, 4, 30, 40};
     recreate(1000);
     std::int32_t id = 1;
     for (const std::int32_t count : counts) {
