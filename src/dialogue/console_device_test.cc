@@ -29,6 +29,16 @@ TEST_F(Printing, ALostTextStillEndsItsLine) {
     EXPECT_EQ(console.standardOutput, "abc\r\n\r\n");
 }
 
+// Pieces are joined into one text before they are written: one write, and
+// the line end a write of its own, as for a text printed whole.
+TEST_F(Printing, PiecesAreOneTextAndItsLineEnd) {
+    printLine({"ab", "", "cd"});
+    EXPECT_EQ(console.standardOutput, "abcd\r\n");
+    console.emptyWrites = 1;
+    printLine({"ef", "gh"});
+    EXPECT_EQ(console.standardOutput, "abcd\r\n\r\n");
+}
+
 TEST_F(Printing, EveryWriteDiscardsThePushedBackBytes) {
     console.standardInput = "z";
     pushBackInputByte('a');
