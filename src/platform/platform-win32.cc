@@ -1,6 +1,11 @@
-// The platform layer of the Windows build: every operation is the real
-// function, nothing more. The layer's types share the layouts of their
-// Windows namesakes, which the checks below hold to.
+// The platform layer of the Windows build: every console operation is the
+// real function. Around the streams it does what the runtime would do more
+// slowly: standard input's kind is asked once (a disk file or a pipe never
+// becomes a console), standard input that is no console is read in blocks
+// with the runtime's text mode applied here, and standard output that is no
+// console is gathered into large writes, ending the program once its reader
+// has gone. The layer's types share the layouts of their Windows namesakes,
+// which the checks below hold to.
 //
 // platform.h comes before <windows.h>: the Windows constants are macros and
 // would otherwise rewrite the layer's own constants of the same names.
