@@ -32,6 +32,7 @@
 #define _XOPEN_SOURCE 700
 #endif
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -254,20 +255,37 @@ private:
         return true;
     }
 
-    // Small texts only (keys, a report): the terminal takes them without
-    // the command having to read first.
+    // Keys of any number: while the terminal has no room for more, what the
+    // command writes is read, as a terminal goes on showing it.
     bool typeText(std::string_view text) {
         while (!text.empty()) {
-            const ssize_t count = ::write(master_, text.data(), text.size());
-            if (count < 0 && errno != EINTR && errno != EAGAIN) return false;
-            if (count > 0) text.remove_prefix(static_cast<std::size_t>(count));
+            if (!typeSome(text)) return false;
             if (!text.empty()) {
                 if (Clock::now() >= deadline_) return false;
-                pollfd room{master_, POLLOUT, 0};
-                poll(&room, 1, 10);
+                pump(10);
             }
         }
         return true;
+    }
+
+    // As many of the bytes as the terminal takes now; false on an error.
+    bool typeSome(std::string_view& text) {
+        pollfd room{master_, POLLOUT, 0};
+        if (poll(&room, 1, 0) <= 0 || (room.revents & POLLOUT) == 0) return true;
+        const ssize_t count =
+            ::write(master_, text.data(), std::min<std::size_t>(text.size(), 256));
+        if (count < 0 && errno != EINTR && errno != EAGAIN) return false;
+        if (count > 0) text.remove_prefix(static_cast<std::size_t>(count));
+        return true;
+    }
+
+    // A report, small enough for the terminal to take without the command
+    // reading first.
+    void sendReport(std::string_view text) {
+        while (!text.empty() && Clock::now() < deadline_) {
+            if (!typeSome(text)) return;
+            if (!text.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
     }
 
     // Reads what the command wrote for up to `milliseconds`, answers cursor
@@ -317,7 +335,7 @@ private:
             at += query.size();
             if (at <= answered_) continue;
             answered_ = at;
-            typeText("\x1b[" + options_.report + "R");
+            sendReport("\x1b[" + options_.report + "R");
         }
     }
 
