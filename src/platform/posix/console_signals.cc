@@ -200,6 +200,7 @@ void onSignalAlone(int signal) {
         resized = true;
         return;
     }
+    terminal_restore::beginWayOut();
     terminal_restore::restore();
     struct sigaction action {};
     action.sa_handler = SIG_DFL;

@@ -42,5 +42,16 @@ TEST(ConsoleSignals, SignalsIgnoredAtTheStartStayIgnored) {
         ::testing::ExitedWithCode(0), "");
 }
 
+// A stop gives the terminal back and the process goes on afterwards: its
+// writes must not come under the way out's time, which only an end begins.
+TEST(TerminalRestore, OnlyAnEndBeginsTheWayOut) {
+    terminal_restore::restore();
+    EXPECT_EQ(terminal_restore::wayOutTimeLeft(), -1);
+    terminal_restore::beginWayOut();
+    const int left = terminal_restore::wayOutTimeLeft();
+    EXPECT_GT(left, 0);
+    EXPECT_LE(left, terminal_restore::WayOutTime.count());
+}
+
 }  // namespace
 }  // namespace platform

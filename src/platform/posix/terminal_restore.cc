@@ -141,6 +141,7 @@ std::array<struct sigaction, crashSignals.size()> previousActions;
 
 void onCrash(int signal) {
     const int error = errno;
+    beginWayOut();
     restore();
     // The previous action (the default one, unless something else had
     // caught the signal) ends the process: delivered once this handler
@@ -153,6 +154,7 @@ void onCrash(int signal) {
 }
 
 void restoreAtExit() {
+    beginWayOut();
     restore();
 }
 
@@ -265,7 +267,6 @@ void leaveScreen() {
 
 void restore() noexcept {
     const int error = errno;
-    beginWayOut();
     sigset_t ttou;
     sigset_t previous;
     sigemptyset(&ttou);

@@ -82,9 +82,9 @@ descriptor::Written writeToTerminal(int fd, std::string_view bytes) noexcept;
 /// Puts the recorded terminals back as they were: the screen's pending bytes
 /// and its reset sequence, then the input's choice for Alt and its original
 /// settings (with SIGTTOU blocked, so that even a process in the background
-/// restores), on the way out (it begins it): the settings come back
-/// whatever the terminal takes. Safe in a signal handler, and as often as
-/// wanted.
+/// restores). On the way out (every caller but a stop begins it first) the
+/// settings come back whatever the terminal takes. Safe in a signal
+/// handler, and as often as wanted.
 void restore() noexcept;
 
 /// After the process continues from a stop: the layer's settings and Alt as
