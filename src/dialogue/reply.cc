@@ -13,12 +13,16 @@
 #include "dialogue/console_device.h"
 #include "platform/run_state.h"
 
-ReplyContext replyContext;
+ReplyContext ReplyContext::current_;
+const RunStateReset ReplyContext::reset_{ReplyContext::forget};
+
+void ReplyContext::forget() {
+    current_.source_ = Source::InputStream;
+    current_.line_ = std::string();
+    current_.position_ = 0;
+}
 
 namespace {
-
-// Back to the start: no reply read yet.
-const RunStateReset replyReset{[] { replyContext = ReplyContext{}; }};
 
 constexpr int LF = 10;
 constexpr int CR = 13;
@@ -146,17 +150,19 @@ std::size_t first(Word found) {
 class ReplyBytes {
 public:
     ReplyBytes() {
-        if (replyContext.source == ReplyContext::Source::ReplyLine) {
-            begin_ = reinterpret_cast<const unsigned char*>(replyContext.line.data());
-            at_ = begin_ + replyContext.position;
-            end_ = begin_ + replyContext.line.size();
+        const ReplyContext& context = ReplyContext::current();
+        if (context.source() == ReplyContext::Source::ReplyLine) {
+            begin_ = reinterpret_cast<const unsigned char*>(context.line().data());
+            at_ = begin_ + context.position();
+            end_ = begin_ + context.line().size();
         }
     }
     ReplyBytes(const ReplyBytes&) = delete;
     ReplyBytes& operator=(const ReplyBytes&) = delete;
     ~ReplyBytes() {
-        if (replyContext.source == ReplyContext::Source::ReplyLine) {
-            replyContext.position = static_cast<int>(at_ - begin_);
+        ReplyContext& context = ReplyContext::current();
+        if (context.source() == ReplyContext::Source::ReplyLine) {
+            context.readUpTo(static_cast<int>(at_ - begin_));
         } else if (at_ != nullptr) {
             returnInput(at_);
         }
@@ -200,7 +206,7 @@ public:
     /// Gives back the byte just read. On the input stream it becomes a
     /// pushed-back byte, which the next print discards.
     void pushBack(int byte) {
-        if (replyContext.source == ReplyContext::Source::ReplyLine) {
+        if (ReplyContext::current().source() == ReplyContext::Source::ReplyLine) {
             if (at_ > begin_) --at_;
             return;
         }
@@ -211,7 +217,9 @@ public:
 
 private:
     int more() {
-        if (replyContext.source == ReplyContext::Source::ReplyLine) return EndOfInput;
+        if (ReplyContext::current().source() == ReplyContext::Source::ReplyLine) {
+            return EndOfInput;
+        }
         // Every read at the end of the input asks standard input again.
         const platform::InputSpan span = takeInput();
         at_ = span.first;
@@ -420,22 +428,21 @@ CommonNumber commonNumber(const unsigned char* start, const unsigned char* stop)
 // The bytes held from the input stream where the current reply comes from
 // it; empty otherwise.
 platform::InputSpan heldStreamReply() {
-    if (replyContext.source != ReplyContext::Source::InputStream) return {};
+    if (ReplyContext::current().source() != ReplyContext::Source::InputStream) return {};
     return heldInput();
 }
 
 }  // namespace
 
 bool beginConsoleReply() {
-    replyContext.source = ReplyContext::Source::ReplyLine;
-    replyContext.line.clear();
-    replyContext.position = 0;
+    ReplyContext& context = ReplyContext::current();
+    context.readFromLine({});
     writeOutput(nullptr, 0, true);
     print(ReplyMarker);
     std::optional<std::string> line = editLine(ReplyMarker);
     printLine("");
     if (!line) return false;
-    replyContext.line = std::move(*line);
+    context.readFromLine(std::move(*line));
     return true;
 }
 

@@ -8,8 +8,10 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "console/view.h"
+#include "platform/run_state.h"
 
 enum class ItemKind { TextItem, NumericItem };
 
@@ -35,18 +37,52 @@ using Item = CutItem<TextItemLimit>;
 using NumericItemBytes = CutItem<NumericItemLimit>;
 
 /// Where the bytes of the current reply come from: a reply line typed on the
-/// console, or the input stream.
-struct ReplyContext {
+/// console, with the position of its next byte, or the input stream. The run
+/// has one, reached through current(): the reply front says where each reply
+/// comes from, and the reading rules move along the line.
+class ReplyContext {
+public:
     enum class Source { ReplyLine, InputStream };
 
-    Source source = Source::InputStream;
-    std::string line;
-    int position = 0;
-};
+    ReplyContext(const ReplyContext&) = delete;
+    ReplyContext& operator=(const ReplyContext&) = delete;
 
-/// The reply context of the run: set by the reply front, read by the reading
-/// rules, changed by nothing else.
-extern ReplyContext replyContext;
+    static ReplyContext& current() { return current_; }
+
+    Source source() const { return source_; }
+    const std::string& line() const { return line_; }
+    int position() const { return position_; }
+
+    /// The reply comes from the input stream. Nothing reads the reply line
+    /// there: it is let go once, where the reply before came from the
+    /// console.
+    void readFromInputStream() {
+        if (source_ == Source::InputStream) return;
+        source_ = Source::InputStream;
+        line_.clear();
+        position_ = 0;
+    }
+    /// The reply comes from line, from its first byte on.
+    void readFromLine(std::string line) {
+        source_ = Source::ReplyLine;
+        line_ = std::move(line);
+        position_ = 0;
+    }
+    /// The reading rules have read the line up to position.
+    void readUpTo(int position) { position_ = position; }
+
+private:
+    ReplyContext() = default;
+    // Back to the start: no reply read yet.
+    static void forget();
+
+    static ReplyContext current_;
+    static const RunStateReset reset_;
+
+    Source source_ = Source::InputStream;
+    std::string line_;
+    int position_ = 0;
+};
 
 /// beginReply where standard input is a console.
 bool beginConsoleReply();
@@ -59,13 +95,7 @@ bool beginConsoleReply();
 /// console.
 inline bool beginReply() {
     if (!isConsoleInput()) {
-        // Nothing reads the reply line on the input stream: it is let go
-        // once, where the reply before came from the console.
-        if (replyContext.source != ReplyContext::Source::InputStream) {
-            replyContext.source = ReplyContext::Source::InputStream;
-            replyContext.line.clear();
-            replyContext.position = 0;
-        }
+        ReplyContext::current().readFromInputStream();
         return true;
     }
     return beginConsoleReply();
