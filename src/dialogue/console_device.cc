@@ -10,31 +10,60 @@ using namespace platform;
 
 namespace dialogue {
 
-InputStream stream;
+InputStream InputStream::current_;
+const RunStateReset InputStream::reset_{InputStream::forget};
+
+void InputStream::forget() {
+    current_.pushedBackCount_ = 0;
+    current_.unread_ = {};
+    current_.tookPushedBack_ = false;
+    current_.setUp_ = false;
+}
+
+void InputStream::ensureSetUp() {
+    if (setUp_) return;
+    consoleSize();
+    setUp_ = true;
+}
+
+InputSpan InputStream::takePushedBackOrRead() {
+    ensureSetUp();
+    if (pushedBackCount_ > 0) {
+        const unsigned char* const end = pushedBack_ + PushBackRoom;
+        const InputSpan waiting{end - pushedBackCount_, end};
+        pushedBackCount_ = 0;
+        tookPushedBack_ = true;
+        return waiting;
+    }
+    tookPushedBack_ = false;
+    if (unread_.first == unread_.end) unread_ = platform::current().readSpan();
+    const InputSpan taken = unread_;
+    unread_.first = unread_.end;
+    return taken;
+}
+
+void InputStream::pushBack(unsigned char byte) {
+    ensureSetUp();
+    // The reading rules never leave more than one byte waiting; were the room
+    // ever full, the oldest byte would make way.
+    if (pushedBackCount_ == PushBackRoom) {
+        for (int i = PushBackRoom - 1; i > 0; --i) pushedBack_[i] = pushedBack_[i - 1];
+        --pushedBackCount_;
+    }
+    ++pushedBackCount_;
+    pushedBack_[PushBackRoom - pushedBackCount_] = byte;
+}
 
 namespace {
 
-// Back to the start: the device not set up, nothing pushed back.
-const RunStateReset deviceReset{[] { stream = InputStream{}; }};
-
-InputStream& ensureDevice() {
-    if (!stream.setUp) {
-        // Fetches the handles and loads the geometry before the device first
-        // writes or reads.
-        consoleSize();
-        stream.setUp = true;
-    }
-    return stream;
-}
-
 void releaseDialogueState() {
-    stream.pushedBackCount = 0;
+    InputStream::current().discardPushedBack();
 }
 
 }  // namespace
 
 void writeEach(std::string_view text, bool endLine) {
-    ensureDevice();
+    InputStream::current().ensureSetUp();
     if (!text.empty()) writeOutput(text.data(), static_cast<int>(text.size()), false);
     if (endLine) writeOutput("\r\n", 2, false);
 }
@@ -45,26 +74,7 @@ void writeJoined(std::initializer_list<std::string_view> pieces) {
     writeEach(line, true);
 }
 
-InputSpan takePushedBackOrRead() {
-    InputStream& input = ensureDevice();
-    if (input.pushedBackCount > 0) {
-        const unsigned char* const end = input.pushedBack + InputStream::PushBackRoom;
-        const InputSpan waiting{end - input.pushedBackCount, end};
-        input.pushedBackCount = 0;
-        input.tookPushedBack = true;
-        return waiting;
-    }
-    input.tookPushedBack = false;
-    if (input.unread.first == input.unread.end) input.unread = current().readSpan();
-    const InputSpan taken = input.unread;
-    input.unread.first = input.unread.end;
-    return taken;
-}
-
 }  // namespace dialogue
-
-using dialogue::ensureDevice;
-using dialogue::InputStream;
 
 int readInputByte() {
     const InputSpan span = takeInput();
@@ -74,23 +84,13 @@ int readInputByte() {
 }
 
 void pushBackInputByte(unsigned char byte) {
-    InputStream& input = ensureDevice();
-    // The reading rules never leave more than one byte waiting; were the room
-    // ever full, the oldest byte would make way.
-    if (input.pushedBackCount == InputStream::PushBackRoom) {
-        for (int i = InputStream::PushBackRoom - 1; i > 0; --i) {
-            input.pushedBack[i] = input.pushedBack[i - 1];
-        }
-        --input.pushedBackCount;
-    }
-    ++input.pushedBackCount;
-    input.pushedBack[InputStream::PushBackRoom - input.pushedBackCount] = byte;
+    dialogue::InputStream::current().pushBack(byte);
 }
 
 std::size_t heldInputBytes() {
-    return static_cast<std::size_t>(dialogue::stream.unread.end - dialogue::stream.unread.first);
+    return dialogue::InputStream::current().heldBytes();
 }
 
 void registerDialogueCleanUp() {
-    current().atexit(dialogue::releaseDialogueState);
+    platform::current().atexit(dialogue::releaseDialogueState);
 }

@@ -10,6 +10,7 @@
 #include "console/output_route.h"
 #include "platform/output_buffer.h"
 #include "platform/platform.h"
+#include "platform/run_state.h"
 
 /// What nextByte gives when the input has no byte left; distinct from every
 /// byte value.
@@ -17,30 +18,78 @@ constexpr int EndOfInput = -1;
 
 namespace dialogue {
 
-/// The input stream's state: its pushed-back bytes and what is left of the
-/// bytes read last. Kept here so that the common cases of printing and of
-/// taking and giving back spans cost no call; only this device changes it.
-struct InputStream {
+/// The input stream of the run, reached through current(): its pushed-back
+/// bytes and what is left of the bytes read last. The common cases of
+/// printing and of taking and giving back spans are defined here, so that
+/// they cost no call; the device's functions below are the ones that use it.
+class InputStream {
+public:
     static constexpr int PushBackRoom = 4;
+
+    InputStream(const InputStream&) = delete;
+    InputStream& operator=(const InputStream&) = delete;
+
+    static InputStream& current() { return current_; }
+
+    /// Where every print that writes starts.
+    void discardPushedBack() { pushedBackCount_ = 0; }
+    /// takeInput.
+    platform::InputSpan take() {
+        if (pushedBackCount_ != 0 || unread_.first == unread_.end) return takePushedBackOrRead();
+        tookPushedBack_ = false;
+        const platform::InputSpan taken = unread_;
+        unread_.first = unread_.end;
+        return taken;
+    }
+    /// returnInput.
+    void giveBack(const unsigned char* unread) {
+        if (tookPushedBack_) {
+            pushedBackCount_ = static_cast<int>(pushedBack_ + PushBackRoom - unread);
+        } else {
+            unread_.first = unread;
+        }
+    }
+    /// heldInput and useHeldInput.
+    platform::InputSpan held() const {
+        return pushedBackCount_ == 0 ? unread_ : platform::InputSpan{};
+    }
+    void useHeld(const unsigned char* next) { unread_.first = next; }
+    /// heldInputBytes.
+    std::size_t heldBytes() const { return static_cast<std::size_t>(unread_.end - unread_.first); }
+    /// pushBackInputByte.
+    void pushBack(unsigned char byte);
+    /// Fetches the handles and loads the geometry before the device first
+    /// writes or reads.
+    void ensureSetUp();
+
+private:
+    InputStream() = default;
+    // take where the pushed-back bytes wait or nothing is left of the last
+    // read: the pushed-back bytes, else the bytes of a new read.
+    platform::InputSpan takePushedBackOrRead();
+    // Back to the start: the device not set up, nothing pushed back.
+    static void forget();
+
+    static InputStream current_;
+    static const RunStateReset reset_;
+
     // The newest pushed-back byte stands first, at PushBackRoom - count, so
     // that the waiting ones are handed out as one span.
-    unsigned char pushedBack[PushBackRoom] = {};
-    int pushedBackCount = 0;
+    unsigned char pushedBack_[PushBackRoom] = {};
+    int pushedBackCount_ = 0;
     // What is left of the bytes read last, and whether the span handed out
     // last was the pushed-back bytes.
-    platform::InputSpan unread;
-    bool tookPushedBack = false;
-    bool setUp = false;
+    platform::InputSpan unread_;
+    bool tookPushedBack_ = false;
+    bool setUp_ = false;
 };
-
-extern InputStream stream;
 
 /// Where every print that writes starts: the pushed-back bytes of the input
 /// stream are discarded. Gives the layer's gathering of standard output, or
 /// null where the print goes by writeOutput.
 inline platform::OutputBuffer* startPrint() {
     platform::OutputBuffer* const gathering = OutputRoute::gathering();
-    stream.pushedBackCount = 0;
+    InputStream::current().discardPushedBack();
     return gathering;
 }
 
@@ -49,10 +98,6 @@ inline platform::OutputBuffer* startPrint() {
 // first into one text.
 void writeEach(std::string_view text, bool endLine);
 void writeJoined(std::initializer_list<std::string_view> pieces);
-
-// takeInput where the pushed-back bytes wait or nothing is left of the last
-// read: the pushed-back bytes, else the bytes of a new read.
-platform::InputSpan takePushedBackOrRead();
 
 }  // namespace dialogue
 
@@ -108,40 +153,26 @@ inline bool printGathered(std::string_view lines) {
 /// the end of the stream or on a read error; the next call asks again. The
 /// bytes handed out count as read until returnInput gives back the rest.
 inline platform::InputSpan takeInput() {
-    dialogue::InputStream& s = dialogue::stream;
-    if (s.pushedBackCount != 0 || s.unread.first == s.unread.end) {
-        return dialogue::takePushedBackOrRead();
-    }
-    s.tookPushedBack = false;
-    const platform::InputSpan taken = s.unread;
-    s.unread.first = s.unread.end;
-    return taken;
+    return dialogue::InputStream::current().take();
 }
 
 /// Gives back the bytes of the last takeInput from unread on, which no reply
 /// has used; they come first again.
 inline void returnInput(const unsigned char* unread) {
-    dialogue::InputStream& s = dialogue::stream;
-    if (s.tookPushedBack) {
-        s.pushedBackCount =
-            static_cast<int>(s.pushedBack + dialogue::InputStream::PushBackRoom - unread);
-    } else {
-        s.unread.first = unread;
-    }
+    dialogue::InputStream::current().giveBack(unread);
 }
 
 /// The bytes read from standard input that come next, where no pushed-back
 /// byte waits before them; empty where one does or none are held. They stay
 /// the stream's until useHeldInput takes them.
 inline platform::InputSpan heldInput() {
-    const dialogue::InputStream& s = dialogue::stream;
-    return s.pushedBackCount == 0 ? s.unread : platform::InputSpan{};
+    return dialogue::InputStream::current().held();
 }
 
 /// Takes the held bytes up to, not including, next, which lies within
 /// heldInput.
 inline void useHeldInput(const unsigned char* next) {
-    dialogue::stream.unread.first = next;
+    dialogue::InputStream::current().useHeld(next);
 }
 
 /// The next byte of the input stream, a pushed-back one first; EndOfInput at
