@@ -17,7 +17,6 @@
 #include <pthread.h>
 #include <unistd.h>
 
-#include "platform/posix/descriptor.h"
 #include "platform/posix/terminal_restore.h"
 
 namespace platform::console_signals {
@@ -275,9 +274,10 @@ void outOfMemory() {
         }
     }
     terminal_restore::restore();
-    std::string_view message = OutOfMemoryMessage;
-    descriptor::writeAll(STDERR_FILENO, message);
-    descriptor::writeAll(STDERR_FILENO, "\n");
+    // Standard error may be the terminal that reads nothing.
+    const std::string_view message = OutOfMemoryMessage;
+    terminal_restore::writeToTerminal(STDERR_FILENO, message);
+    terminal_restore::writeToTerminal(STDERR_FILENO, "\n");
     std::_Exit(1);
 }
 

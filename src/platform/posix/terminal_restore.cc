@@ -95,11 +95,23 @@ void replace(std::atomic<int>& slot, int fd) {
     if (previous >= 0) close(previous);
 }
 
-// The way out's own description of the recorded terminal on `fd`, -1 for
-// none.
+// Whether the two descriptors show the same terminal.
+bool sameTerminal(int fd, int recorded) noexcept {
+    struct stat one {};
+    struct stat other {};
+    return recorded >= 0 && fstat(fd, &one) == 0 && fstat(recorded, &other) == 0 &&
+           S_ISCHR(one.st_mode) && one.st_rdev == other.st_rdev;
+}
+
+// The way out's own description of the recorded terminal that `fd` shows
+// (the screen's or the input's descriptor, or another of the same terminal:
+// standard error); -1 for none.
 int wayOutOf(int fd) noexcept {
-    if (fd == screenFd) return screenWayOut;
+    const int screen = screenFd;
+    if (fd == screen) return screenWayOut;
     if (saved.active && fd == saved.fd) return inputWayOut;
+    if (sameTerminal(fd, screen)) return screenWayOut;
+    if (saved.active && sameTerminal(fd, saved.fd)) return inputWayOut;
     return -1;
 }
 
@@ -247,6 +259,10 @@ int wayOutTimeLeft() noexcept {
 
 descriptor::Written writeToTerminal(int fd, std::string_view bytes) noexcept {
     if (wayOutEnd == 0) return descriptor::writeAll(fd, bytes);
+    // A file or a pipe is no terminal the way out waits on (tcgetattr tells
+    // a terminal as isatty does, and is safe in a signal handler).
+    termios terminal{};
+    if (tcgetattr(fd, &terminal) != 0) return descriptor::writeAll(fd, bytes);
     return writeOnTheWayOut(fd, bytes);
 }
 

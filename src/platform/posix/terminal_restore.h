@@ -70,13 +70,15 @@ void beginWayOut() noexcept;
 /// and -1 (no limit) before it has begun.
 int wayOutTimeLeft() noexcept;
 
-/// Writes the bytes to the recorded terminal on `fd` (the screen's or the
-/// input's): whole, waiting for room as long as it takes, until the way out
-/// has begun; from then on without ever waiting past its time, through a
-/// description of the terminal of its own that never blocks, so that a
-/// terminal that reads nothing (a suspended ssh client, a frozen window)
-/// cannot hold the process, and loses what it has not taken in time. Safe
-/// in a signal handler on the way out.
+/// Writes the bytes to `fd`: whole, waiting for room as long as it takes,
+/// until the way out has begun, and on the way out to any descriptor that is
+/// no terminal. On the way out a terminal is written without ever waiting
+/// past its time, through a description of a recorded terminal of its own
+/// that never blocks (the screen's or the input's, whichever descriptor
+/// shows it: standard error too), so that a terminal that reads nothing (a
+/// suspended ssh client, a frozen window) cannot hold the process; it loses
+/// what it has not taken in time, and a terminal that was never recorded
+/// gets nothing. Safe in a signal handler.
 descriptor::Written writeToTerminal(int fd, std::string_view bytes) noexcept;
 
 /// Puts the recorded terminals back as they were: the screen's pending bytes
