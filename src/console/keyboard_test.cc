@@ -57,6 +57,18 @@ INPUT_RECORD mouseEvent() {
     return record;
 }
 
+// The mouse dragged with its left button at column 10, row 5, Num Lock on:
+// every field of the record is set, as none of a key's would be.
+INPUT_RECORD mouseDrag() {
+    INPUT_RECORD record{};
+    record.EventType = MOUSE_EVENT;
+    record.Event.MouseEvent.dwMousePosition = COORD{10, 5};
+    record.Event.MouseEvent.dwButtonState = 1;
+    record.Event.MouseEvent.dwControlKeyState = 0x0020;  // NUMLOCK_ON
+    record.Event.MouseEvent.dwEventFlags = 0x0001;       // MOUSE_MOVED
+    return record;
+}
+
 INPUT_RECORD focusEvent() {
     INPUT_RECORD record{};
     record.EventType = 0x0010;
@@ -187,6 +199,7 @@ TEST_F(KeyTranslation, EventsBecomeTheQueuedKeyCodes) {
         {"Ctrl+keypad /", {press(VkDivide, 0x35, 0, Grey | Ctrl)}, {0x95FF}},
         {"an enhanced key missing from its table", {press(VkLwin, 0x5B, 0, Grey)}, {}},
         {"a scan code beyond the table, with a character", {press(0xE2, 0x59, 'x')}, {'x'}},
+        {"the first scan code beyond the table", {press(0x7C, 0x59)}, {}},
         {"a scan code beyond the table, without", {press(0x7C, 0x64)}, {}},
         // Modifier keys alone.
         {"Shift alone", {press(VkShift, 0x2A, 0, Shift)}, {}},
@@ -198,6 +211,7 @@ TEST_F(KeyTranslation, EventsBecomeTheQueuedKeyCodes) {
         {"repeat count 0", {keyEvent(true, 0x41, 0x1E, 'a', 0, 0)}, {}},
         {"a release", {release(0x41, 0x1E, 'a')}, {}},
         {"a mouse event", {mouseEvent()}, {}},
+        {"a mouse drag", {mouseDrag()}, {}},
         {"a focus event", {focusEvent()}, {}},
         {"keys around other events",
          joined(joined(typed('a'), {mouseEvent(), focusEvent()}), typed('b')),

@@ -373,6 +373,9 @@ TEST_F(KeyDecoderTest, AKeyReadAfterALoneEscIsTheEscKeyAndThenThatKey) {
         KeyDecoder decoder(true);
         decoder.feed("\x1b", Time{0});
         decoder.feed(t.after, Time{5});
+        // The Esc key comes out at once, but before a sequence's start.
+        const bool sequenceStart = t.after == "[" || t.after == "O";
+        EXPECT_EQ(decoder.records().empty(), sequenceStart);
         if (const auto due = decoder.deadline()) decoder.expire(*due);
         ASSERT_FALSE(decoder.records().empty());
         expectKey(decoder.records().front(), Key{"\x1b", 0x1B, 0x01, 0x1B, 0, 0x1B});
@@ -460,6 +463,9 @@ TEST_F(KeyDecoderTest, UnknownSequencesAreDroppedWhole) {
         "\x1b[I",         // focus in
         "\x1b[<0;12;5M",  // a mouse report
         "\x1b[99~",       // no such key
+        "\x1b[16~",       // nor in the vt220's gaps between its F keys
+        "\x1b[22~",       //
+        "\x1b[35~",       // nor beyond its F20
         "\x1b[1;99A",     // no such modifier
         "\x1b[5;3R",      // a cursor report nobody asked for: no such key either
         "\x1b[?1;2c",     // a device attributes reply
