@@ -54,15 +54,16 @@ XTERM_PRINT=$work/print xterm -geometry 60x8+0+0 -fa Mono -fs 10 \
 pids+=($!)
 
 # The keys go to the window that has the focus: with no window manager, it is given once the
-# window is shown, and it stays there wherever the pointer goes.
+# window is shown, and it stays there wherever the pointer goes. A loaded machine (the fuzzers
+# of the sanitizer build beside) can take long to show it: three times the usual wait.
 window=""
-for _ in $(seq $((limit * 10))); do
+for _ in $(seq $((limit * 30))); do
     window=$(xdotool search --onlyvisible --class xterm 2>/dev/null | head -n 1)
     [ -n "$window" ] && xdotool windowfocus --sync "$window" 2>/dev/null && break
     window=""
     sleep 0.1
 done
-[ -n "$window" ] || fail "no xterm window to type into in ${limit}s"
+[ -n "$window" ] || fail "no xterm window to type into in $((limit * 3))s"
 
 # screen: the terminal's rows as xterm prints them, trailing blanks removed.
 screen() {
