@@ -56,7 +56,9 @@ if [ ${#windows[@]} -gt 0 ]; then
     # A prefix made (the first run in a new one takes seconds), and a server kept for the runs.
     wine cmd.exe /c exit 0 > /dev/null 2>&1 || true
     wineserver -p 2> /dev/null || true  # already running for this prefix: kept
-    trap 'wineserver -k 2> /dev/null; rm -rf "$work"' EXIT
+    # Under set -e a failing command in the trap would end it there, with status 1 and the
+    # work left behind: a server already gone is no failure.
+    trap 'wineserver -k 2> /dev/null || true; rm -rf "$work"' EXIT
 fi
 
 # run_time COMMAND... : the wall time in microseconds of one run, the input from $input and the
