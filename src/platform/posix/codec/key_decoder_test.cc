@@ -467,6 +467,9 @@ TEST_F(KeyDecoderTest, UnknownSequencesAreDroppedWhole) {
         "\x1b[22~",       //
         "\x1b[35~",       // nor beyond its F20
         "\x1b[1;99A",     // no such modifier
+        "\x1b[1;0A",      // nor a modifier of 0
+        "\x1b[0~",        // no key numbered 0
+        "\x1b[1;5;2A",    // three parameters are no key's
         "\x1b[5;3R",      // a cursor report nobody asked for: no such key either
         "\x1b[?1;2c",     // a device attributes reply
         "\x1bO5Z",        // an unknown SS3 key
