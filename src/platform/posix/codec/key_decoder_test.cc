@@ -390,15 +390,23 @@ TEST_F(KeyDecoderTest, AKeyReadAfterALoneEscIsTheEscKeyAndThenThatKey) {
         Time{0});
     decoder.expire(*decoder.deadline());
     EXPECT_EQ(codes(decoder), (std::vector<KeyCode>{0x1EFF, 0x1AFF}));
+
+    // The same after Alt+Esc waiting alone: a sequence's start read later,
+    // and alone, was typed after it.
+    KeyDecoder altEsc(true);
+    altEsc.feed("\x1b\x1b", Time{0});
+    altEsc.feed("[", Time{5});
+    altEsc.expire(*altEsc.deadline());
+    EXPECT_EQ(codes(altEsc), (std::vector<KeyCode>{0x01FF, 0x5B}));
 }
 
 TEST_F(KeyDecoderTest, KeysInOneReadComeOutInOrder) {
     KeyDecoder decoder(true);
     // The Linux console's F2, then Alt+[ ended by a byte of no sequence,
-    // which is read afresh.
-    decoder.feed("ab\x1b[A\r\x1b[3~\xc3\xa9\x1bOP\x1b[[Bc\x1b[\r", Time{0});
+    // which is read afresh, and Alt before an SS3 key (Alt+F1).
+    decoder.feed("ab\x1b[A\r\x1b[3~\xc3\xa9\x1bOP\x1b[[Bc\x1b[\r\x1b\x1bOP", Time{0});
     EXPECT_EQ(codes(decoder), (std::vector<KeyCode>{0x61, 0x62, 0x48FF, 0x0D, 0x53FF, 0x82, 0x3BFF,
-                                                    0x3CFF, 0x63, 0x1AFF, 0x0D}));
+                                                    0x3CFF, 0x63, 0x1AFF, 0x0D, 0x68FF}));
 }
 
 // The Esc key's own wait: read at 1000 ms, it is the Esc key at 1150 ms (the
