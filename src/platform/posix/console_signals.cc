@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include "platform/posix/terminal_restore.h"
+#include "platform/posix/terminal_writer.h"
 
 namespace platform::console_signals {
 
@@ -85,7 +86,8 @@ bool holdDrawing() {
     // on a clock ThreadSanitizer does not see as taking the lock.
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
     while (!terminal_restore::drawing().try_lock()) {
-        if (std::chrono::steady_clock::now() >= until || terminal_restore::wayOutTimeLeft() == 0) {
+        if (std::chrono::steady_clock::now() >= until ||
+            TerminalWriter::current().wayOutTimeLeft() == 0) {
             return false;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -94,7 +96,7 @@ bool holdDrawing() {
 }
 
 [[noreturn]] void endBy(int signal) {
-    terminal_restore::beginWayOut();
+    TerminalWriter::current().beginWayOut();
     if (holdDrawing()) terminal_restore::leaveScreen();
     terminal_restore::restore();
     struct sigaction action {};
@@ -199,7 +201,7 @@ void onSignalAlone(int signal) {
         resized = true;
         return;
     }
-    terminal_restore::beginWayOut();
+    TerminalWriter::current().beginWayOut();
     terminal_restore::restore();
     struct sigaction action {};
     action.sa_handler = SIG_DFL;
@@ -264,7 +266,7 @@ void readerGone() {
 }
 
 void outOfMemory() {
-    terminal_restore::beginWayOut();
+    TerminalWriter::current().beginWayOut();
     if (holdDrawing()) {
         // Leaving adds a few bytes to the drawing, which may find no room:
         // what was drawn goes out with the restore all the same.
@@ -276,8 +278,8 @@ void outOfMemory() {
     terminal_restore::restore();
     // Standard error may be the terminal that reads nothing.
     const std::string_view message = OutOfMemoryMessage;
-    terminal_restore::writeToTerminal(STDERR_FILENO, message);
-    terminal_restore::writeToTerminal(STDERR_FILENO, "\n");
+    TerminalWriter::current().write(STDERR_FILENO, message);
+    TerminalWriter::current().write(STDERR_FILENO, "\n");
     std::_Exit(1);
 }
 

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "platform/posix/terminal_restore.h"
+#include "platform/posix/terminal_writer.h"
 
 namespace platform {
 namespace {
@@ -46,11 +47,11 @@ TEST(ConsoleSignals, SignalsIgnoredAtTheStartStayIgnored) {
 // writes must not come under the way out's time, which only an end begins.
 TEST(TerminalRestore, OnlyAnEndBeginsTheWayOut) {
     terminal_restore::restore();
-    EXPECT_EQ(terminal_restore::wayOutTimeLeft(), -1);
-    terminal_restore::beginWayOut();
-    const int left = terminal_restore::wayOutTimeLeft();
+    EXPECT_EQ(TerminalWriter::current().wayOutTimeLeft(), -1);
+    TerminalWriter::current().beginWayOut();
+    const int left = TerminalWriter::current().wayOutTimeLeft();
     EXPECT_GT(left, 0);
-    EXPECT_LE(left, terminal_restore::WayOutTime.count());
+    EXPECT_LE(left, TerminalWriter::WayOutTime.count());
 }
 
 }  // namespace

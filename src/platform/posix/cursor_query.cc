@@ -1,7 +1,5 @@
 #include "platform/posix/cursor_query.h"
 
-#include <string_view>
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <termios.h>
@@ -31,12 +29,10 @@ bool nothingInFront(int input) {
 // How long the terminal has to answer.
 constexpr KeyDecoder::Time ReportWait{200};
 
-constexpr std::string_view CursorQuery = "\x1b[6n";
-
 std::optional<COORD> ask(TerminalInput& input, TerminalOutput& output) {
     const KeyDecoder::Time deadline = TerminalInput::now() + ReportWait;
     input.expectCursorReport();
-    output.send(CursorQuery);
+    output.askCursor();
     return input.awaitCursorReport(deadline);
 }
 

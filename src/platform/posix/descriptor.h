@@ -38,7 +38,7 @@ struct Written {
 /// without a reader, a hung-up terminal) or a write that takes nothing ends
 /// it, and the rest is lost. Every write of the layer that must go out whole
 /// goes through here but those to a terminal on the way out of the process,
-/// which never wait past its time (terminal_restore::writeToTerminal).
+/// which never wait past its time (TerminalWriter::write).
 Written writeAll(int fd, std::string_view bytes);
 
 }  // namespace platform::descriptor

@@ -25,13 +25,14 @@
 
 #include "platform/output_buffer.h"
 #include "platform/posix/codec/code_page_437.h"
+#include "platform/posix/codec/terminal_sequences.h"
 #include "platform/posix/console_signals.h"
 #include "platform/posix/cursor_query.h"
 #include "platform/posix/descriptor.h"
 #include "platform/posix/standard_input.h"
 #include "platform/posix/terminal_input.h"
 #include "platform/posix/terminal_output.h"
-#include "platform/posix/terminal_restore.h"
+#include "platform/posix/terminal_writer.h"
 #include "platform/us_keyboard.h"
 
 namespace platform {
@@ -72,7 +73,7 @@ OutputBuffer::Sink streamOf(int fd, bool utf8) {
                                              std::size_t* written) mutable {
         shown.clear();
         cp437::appendText(shown, std::string_view(bytes, length), utf8);
-        const bool all = descriptor::writeAll(fd, shown).bytes == shown.size();
+        const bool all = TerminalWriter::current().writeWhole(fd, shown).bytes == shown.size();
         // Part of a text shown is no count of its bytes: all or none.
         *written = all ? length : 0;
         return all;
@@ -254,10 +255,10 @@ public:
         // is drawn; it has no pitch or length of its own, so the call lasts
         // the tone's time.
         if (output_.isConsole()) {
-            output_.writeText("\a");
+            output_.writeText(sequence::Bell);
             output_.flush();
         } else if (input_.isConsole()) {
-            descriptor::writeAll(in_, "\a");
+            TerminalWriter::current().writeWhole(in_, sequence::Bell);
         }
         Sleep(duration);
         return 1;
@@ -277,7 +278,7 @@ public:
     int atexit(ExitAction action) override { return std::atexit(action); }
     [[noreturn]] void exit(int status) override {
         // The end is a way out: a terminal that reads nothing cannot hold it.
-        terminal_restore::beginWayOut();
+        TerminalWriter::current().beginWayOut();
         flush();
         // Only ever on the main thread: the layer's own thread ends the
         // process by raise and _Exit, never by exit.

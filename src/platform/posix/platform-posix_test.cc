@@ -24,6 +24,7 @@
 #include "platform/output_buffer.h"
 #include "platform/posix/codec/terminal_screen.h"
 #include "platform/posix/terminal_output.h"
+#include "platform/posix/terminal_writer.h"
 #include "support/program_state.h"
 #include "support/terminal_model.h"
 
@@ -134,6 +135,8 @@ private:
 // first; and its choice put back.
 constexpr std::string_view AltAsEscape = "\x1b[?1036s\x1b[?1036h";
 constexpr std::string_view AltAsBefore = "\x1b[?1036r";
+// The screen given back: default colours and a visible cursor.
+constexpr std::string_view ScreenReset = "\x1b[0m\x1b[?25h";
 
 bool sameSettings(const termios& a, const termios& b) {
     return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
@@ -584,10 +587,10 @@ TEST_F(PosixConsoleTest, EachStepOfTheDialogueIsOneWrite) {
     for (const Step& step : steps) {
         SCOPED_TRACE(std::string(step.keys));
         screen.clear();
-        const TerminalTraffic before = terminalTraffic();
+        const TerminalTraffic before = TerminalWriter::current().traffic();
         pty.type(step.keys);
         awaitShown(step.shows);
-        const TerminalTraffic after = terminalTraffic();
+        const TerminalTraffic after = TerminalWriter::current().traffic();
         EXPECT_TRUE(screen.ends_with("? ") || step.keys.size() == 1) << shown(screen);
         if (step.keys.empty()) continue;  // the program's start
         if (step.keys.size() <= 2) {
@@ -802,9 +805,7 @@ TEST_F(PosixConsoleTest, TheTerminalIsGivenBackHoweverTheProcessEnds) {
         EXPECT_NE(shown.find("\x1b[3;1H\x1b[0mx"), std::string::npos) << shown;
         // The terminal's choice for Alt, changed first, is put back last.
         EXPECT_TRUE(shown.starts_with(AltAsEscape)) << shown;
-        EXPECT_TRUE(
-            shown.ends_with(std::string(TerminalScreen::resetSequence) + std::string(AltAsBefore)))
-            << shown;
+        EXPECT_TRUE(shown.ends_with(std::string(ScreenReset) + std::string(AltAsBefore))) << shown;
         // Ended by a control event, the cursor was hidden and the terminal's
         // cursor goes to the start of the row below the drawing, where the
         // shell goes on.

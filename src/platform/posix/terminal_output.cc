@@ -9,9 +9,10 @@
 #include <unistd.h>
 
 #include "platform/posix/codec/code_page_437.h"
+#include "platform/posix/codec/terminal_sequences.h"
 #include "platform/posix/console_signals.h"
-#include "platform/posix/descriptor.h"
 #include "platform/posix/terminal_restore.h"
+#include "platform/posix/terminal_writer.h"
 
 namespace platform {
 
@@ -25,19 +26,10 @@ void leaveStarted() {
     if (TerminalOutput* const output = leaving) output->leave();
 }
 
-// Counted where the process writes and asks; read by benchmarks and tests.
-std::atomic<std::size_t> writeCount{0};
-std::atomic<std::size_t> byteCount{0};
-std::atomic<std::size_t> sizeReadCount{0};
-
 }  // namespace
 
-TerminalTraffic terminalTraffic() {
-    return TerminalTraffic{writeCount, byteCount, sizeReadCount};
-}
-
 COORD terminalSize(int fd) {
-    ++sizeReadCount;
+    TerminalWriter::current().sizeRead();
     winsize size{};
     if (ioctl(fd, TIOCGWINSZ, &size) != 0 || size.ws_col == 0 || size.ws_row == 0) {
         return COORD{80, 25};
@@ -60,7 +52,7 @@ TerminalOutput::~TerminalOutput() {
         terminal_restore::setScreenLeave(nullptr);
         leaving = nullptr;
     }
-    writeAll(TerminalScreen::resetSequence);
+    writeAll(sequence::Reset);
     terminal_restore::forgetScreen();
 }
 
@@ -118,9 +110,9 @@ void TerminalOutput::writeGathered() {
     terminal_restore::setScreenPending(nullptr, 0);
 }
 
-void TerminalOutput::send(std::string_view bytes) {
+void TerminalOutput::askCursor() {
     flush();
-    writeAll(bytes);
+    writeAll(sequence::CursorQuery);
 }
 
 void TerminalOutput::info(CONSOLE_SCREEN_BUFFER_INFO& info) {
@@ -216,9 +208,7 @@ TerminalOutput::Drawing::~Drawing() {
 // A terminal that refuses bytes (hung up), or does not take them in the way
 // out's time, loses them.
 void TerminalOutput::writeAll(std::string_view bytes) const {
-    const descriptor::Written written = terminal_restore::writeToTerminal(fd_, bytes);
-    writeCount += written.writes;
-    byteCount += written.bytes;
+    TerminalWriter::current().write(fd_, bytes);
 }
 
 }  // namespace platform

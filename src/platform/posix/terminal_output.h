@@ -12,15 +12,6 @@
 
 namespace platform {
 
-/// What the layer has sent to terminals and asked of them since the process
-/// started: the writes, their bytes, and the reads of a terminal's size.
-struct TerminalTraffic {
-    std::size_t writes = 0;
-    std::size_t bytes = 0;
-    std::size_t sizeReads = 0;
-};
-TerminalTraffic terminalTraffic();
-
 class TerminalOutput {
 public:
     /// The terminal on `fd` (not owned); with utf8 false, glyphs beyond
@@ -53,9 +44,9 @@ public:
     /// has gone; with the drawing lock held.
     void leave();
 
-    /// Writes what is gathered, then the bytes as they are (the cursor
-    /// position query).
-    void send(std::string_view bytes);
+    /// Writes what is gathered, then asks the terminal where its cursor
+    /// stands (sequence::CursorQuery).
+    void askCursor();
 
     /// GetConsoleScreenBufferInfo of the screen.
     void info(CONSOLE_SCREEN_BUFFER_INFO& info);

@@ -14,19 +14,15 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
-#include <cstdint>
 #include <cstdlib>
-#include <ctime>
 #include <mutex>
 #include <string_view>
 
-#include <fcntl.h>
 #include <pthread.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/posix/codec/terminal_screen.h"
-#include "platform/posix/descriptor.h"
+#include "platform/posix/codec/terminal_sequences.h"
+#include "platform/posix/terminal_writer.h"
 
 namespace platform::terminal_restore {
 
@@ -45,103 +41,13 @@ struct Saved {
     std::atomic<bool> altAsEscape{false};
 };
 
-// xterm's private mode 1036, "send Esc when Meta modifies a key": its value
-// saved, then set; and the saved value put back.
-constexpr std::string_view AltAsEscape = "\x1b[?1036s\x1b[?1036h";
-constexpr std::string_view AltAsBefore = "\x1b[?1036r";
+TerminalWriter& writer() noexcept {
+    return TerminalWriter::current();
+}
 
 Saved saved;
 std::mutex changedLock;
 std::atomic<int> screenFd{-1};
-
-// Descriptions of the recorded terminals of the layer's own, opened for
-// writing without ever blocking, for the way out; -1 where none could be had.
-std::atomic<int> screenWayOut{-1};
-std::atomic<int> inputWayOut{-1};
-
-// When the way out's time is up, in milliseconds of the monotonic clock
-// counted modulo 2^32 (a 32-bit count is lock-free everywhere, and no way out
-// lasts for weeks); 0 before the way out has begun. Signal handlers read and
-// set it.
-std::atomic<std::uint32_t> wayOutEnd{0};
-
-std::uint32_t monotonicMilliseconds() noexcept {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    const auto seconds = static_cast<std::uint32_t>(now.tv_sec);
-    return seconds * 1000U + static_cast<std::uint32_t>(now.tv_nsec / 1'000'000);
-}
-
-// The terminal on `fd` opened anew, for writing without blocking: a
-// description of its own, so that the flag changes nothing for the shell
-// and the other processes that share the terminal's. -1 where the terminal
-// has no name to open it by.
-int openWithoutBlocking(int fd) {
-    char name[256] = {};
-    if (ttyname_r(fd, name, sizeof name) != 0) return -1;
-    const int opened = ::open(name, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (opened < 0) return -1;
-    struct stat terminal {};
-    struct stat own {};
-    if (fstat(fd, &terminal) != 0 || fstat(opened, &own) != 0 || terminal.st_rdev != own.st_rdev) {
-        close(opened);
-        return -1;
-    }
-    return opened;
-}
-
-void replace(std::atomic<int>& slot, int fd) {
-    const int previous = slot.exchange(fd);
-    if (previous >= 0) close(previous);
-}
-
-// Whether the two descriptors show the same terminal.
-bool sameTerminal(int fd, int recorded) noexcept {
-    struct stat one {};
-    struct stat other {};
-    return recorded >= 0 && fstat(fd, &one) == 0 && fstat(recorded, &other) == 0 &&
-           S_ISCHR(one.st_mode) && one.st_rdev == other.st_rdev;
-}
-
-// The way out's own description of the recorded terminal that `fd` shows
-// (the screen's or the input's descriptor, or another of the same terminal:
-// standard error); -1 for none.
-int wayOutOf(int fd) noexcept {
-    const int screen = screenFd;
-    if (fd == screen) return screenWayOut;
-    if (saved.active && fd == saved.fd) return inputWayOut;
-    if (sameTerminal(fd, screen)) return screenWayOut;
-    if (saved.active && sameTerminal(fd, saved.fd)) return inputWayOut;
-    return -1;
-}
-
-// The way out's write: what the terminal takes until the way out's time is
-// up, and then what it takes at once, never waiting. Async-signal-safe calls
-// alone.
-descriptor::Written writeOnTheWayOut(int fd, std::string_view bytes) noexcept {
-    descriptor::Written written;
-    // Without a description that never blocks, a write could hold the way
-    // out for good: the bytes are lost.
-    const int own = wayOutOf(fd);
-    if (own < 0) return written;
-    while (written.bytes < bytes.size()) {
-        ++written.writes;
-        const ssize_t count =
-            ::write(own, bytes.data() + written.bytes, bytes.size() - written.bytes);
-        if (count > 0) {
-            written.bytes += static_cast<std::size_t>(count);
-            continue;
-        }
-        if (count < 0 && errno == EINTR) continue;
-        if (count == 0 || !descriptor::wouldWait(errno)) break;
-        const int left = wayOutTimeLeft();
-        if (left == 0) break;
-        if (descriptor::waitFor(own, descriptor::Readiness::Writable, left) < 0 && errno != EINTR) {
-            break;
-        }
-    }
-    return written;
-}
 std::atomic<bool> screenLost{false};
 std::atomic<void (*)()> screenLeave{nullptr};
 std::atomic<const char*> pendingBytes{nullptr};
@@ -153,7 +59,7 @@ std::array<struct sigaction, crashSignals.size()> previousActions;
 
 void onCrash(int signal) {
     const int error = errno;
-    beginWayOut();
+    writer().beginWayOut();
     restore();
     // The previous action (the default one, unless something else had
     // caught the signal) ends the process: delivered once this handler
@@ -166,7 +72,7 @@ void onCrash(int signal) {
 }
 
 void restoreAtExit() {
-    beginWayOut();
+    writer().beginWayOut();
     restore();
 }
 
@@ -202,7 +108,7 @@ void save(int fd, const termios& original, const termios& settings) {
     ensureRestoreArranged();
     const std::lock_guard<std::mutex> guard(changedLock);
     saved.active = false;
-    replace(inputWayOut, openWithoutBlocking(fd));
+    writer().track(TerminalWriter::Side::Input, fd);
     saved.fd = fd;
     saved.original = original;
     saved.changed = settings;
@@ -220,50 +126,27 @@ void sendAltAsEscape() {
     if (!saved.active) return;
     // Marked first, so that a restore from now on puts the choice back.
     saved.altAsEscape = true;
-    writeToTerminal(saved.fd, AltAsEscape);
+    writer().write(saved.fd, sequence::AltAsEscape);
 }
 
 void forget() {
     const std::lock_guard<std::mutex> guard(changedLock);
-    if (saved.active && saved.altAsEscape.exchange(false)) writeToTerminal(saved.fd, AltAsBefore);
+    if (saved.active && saved.altAsEscape.exchange(false))
+        writer().write(saved.fd, sequence::AltAsBefore);
     saved.active = false;
-    replace(inputWayOut, -1);
+    writer().forget(TerminalWriter::Side::Input);
 }
 
 void saveScreen(int fd) {
     ensureRestoreArranged();
     screenFd = -1;
-    replace(screenWayOut, openWithoutBlocking(fd));
+    writer().track(TerminalWriter::Side::Screen, fd);
     screenFd = fd;
 }
 
 void forgetScreen() {
     screenFd = -1;
-    replace(screenWayOut, -1);
-}
-
-void beginWayOut() noexcept {
-    std::uint32_t notYet = 0;
-    std::uint32_t end = monotonicMilliseconds() + static_cast<std::uint32_t>(WayOutTime.count());
-    if (end == 0) end = 1;  // 0 is no way out
-    wayOutEnd.compare_exchange_strong(notYet, end);
-}
-
-int wayOutTimeLeft() noexcept {
-    const std::uint32_t end = wayOutEnd;
-    if (end == 0) return -1;
-    // The difference of two counts modulo 2^32, as a signed count.
-    const auto left = static_cast<std::int32_t>(end - monotonicMilliseconds());
-    return left <= 0 ? 0 : left;
-}
-
-descriptor::Written writeToTerminal(int fd, std::string_view bytes) noexcept {
-    if (wayOutEnd == 0) return descriptor::writeAll(fd, bytes);
-    // A file or a pipe is no terminal the way out waits on (tcgetattr tells
-    // a terminal as isatty does, and is safe in a signal handler).
-    termios terminal{};
-    if (tcgetattr(fd, &terminal) != 0) return descriptor::writeAll(fd, bytes);
-    return writeOnTheWayOut(fd, bytes);
+    writer().forget(TerminalWriter::Side::Screen);
 }
 
 void setScreenLeave(void (*leave)()) {
@@ -292,12 +175,12 @@ void restore() noexcept {
     if (screen >= 0) {
         const std::size_t length = pendingLength;
         if (const char* const bytes = pendingBytes; bytes != nullptr && length != 0) {
-            writeToTerminal(screen, std::string_view(bytes, length));
+            writer().write(screen, std::string_view(bytes, length));
         }
-        writeToTerminal(screen, TerminalScreen::resetSequence);
+        writer().write(screen, sequence::Reset);
     }
     if (saved.active) {
-        if (saved.altAsEscape) writeToTerminal(saved.fd, AltAsBefore);
+        if (saved.altAsEscape) writer().write(saved.fd, sequence::AltAsBefore);
         tcsetattr(saved.fd, TCSANOW, &saved.original);
     }
     pthread_sigmask(SIG_SETMASK, &previous, nullptr);
@@ -311,7 +194,7 @@ void reapply() noexcept {
         const std::lock_guard<std::mutex> guard(changedLock);
         if (saved.active) {
             tcsetattr(saved.fd, TCSANOW, &saved.changed);
-            if (saved.altAsEscape) writeToTerminal(saved.fd, AltAsEscape);
+            if (saved.altAsEscape) writer().write(saved.fd, sequence::AltAsEscape);
         }
     }
     if (screenFd >= 0) screenLost = true;

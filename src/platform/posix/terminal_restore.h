@@ -2,21 +2,12 @@
 // exit, a signal that ends it, a crash, and a stop until it continues.
 #pragma once
 
-#include <chrono>
 #include <cstddef>
 #include <mutex>
-#include <string_view>
 
 #include <termios.h>
 
-#include "platform/posix/descriptor.h"
-
 namespace platform::terminal_restore {
-
-/// How long the way out of the process waits, all told, for a terminal to
-/// take what it is owed, so that every way out ends the process within a
-/// second whatever the terminal does.
-constexpr std::chrono::milliseconds WayOutTime{750};
 
 /// Records the settings of the terminal the console reads its keys from
 /// before the layer changes them (`original`), and the settings it sets
@@ -30,10 +21,9 @@ void save(int fd, const termios& original, const termios& settings);
 /// never puts back settings older than the newest.
 void apply(const termios& settings);
 
-/// Has the recorded terminal send Alt (Meta) with a key as an Esc before the
-/// key's bytes, not as the key's character with its eighth bit set: xterm's
-/// private mode 1036, with the terminal's own choice saved first, which
-/// every restore puts back. A terminal without the mode ignores it.
+/// Has the recorded terminal send Alt (Meta) with a key as an Esc
+/// (sequence::AltAsEscape), with the terminal's own choice saved first,
+/// which every restore puts back.
 void sendAltAsEscape();
 
 /// The terminal is no longer the layer's: its own choice for Alt is put back
@@ -60,32 +50,12 @@ void leaveScreen();
 /// what was drawn before it. They stay valid until the next call.
 void setScreenPending(const char* bytes, std::size_t length);
 
-/// The process is on its way out (a signal or a crash ends it, or it exits):
-/// from the first call on, every write to a recorded terminal goes through
-/// writeToTerminal's way out, and the whole way out has WayOutTime for the
-/// terminal to take what it is owed. Safe in a signal handler.
-void beginWayOut() noexcept;
-
-/// How long the way out has left, in milliseconds: 0 once its time is up,
-/// and -1 (no limit) before it has begun.
-int wayOutTimeLeft() noexcept;
-
-/// Writes the bytes to `fd`: whole, waiting for room as long as it takes,
-/// until the way out has begun, and on the way out to any descriptor that is
-/// no terminal. On the way out a terminal is written without ever waiting
-/// past its time, through a description of a recorded terminal of its own
-/// that never blocks (the screen's or the input's, whichever descriptor
-/// shows it: standard error too), so that a terminal that reads nothing (a
-/// suspended ssh client, a frozen window) cannot hold the process; it loses
-/// what it has not taken in time, and a terminal that was never recorded
-/// gets nothing. Safe in a signal handler.
-descriptor::Written writeToTerminal(int fd, std::string_view bytes) noexcept;
-
 /// Puts the recorded terminals back as they were: the screen's pending bytes
 /// and its reset sequence, then the input's choice for Alt and its original
 /// settings (with SIGTTOU blocked, so that even a process in the background
-/// restores). On the way out (every caller but a stop begins it first) the
-/// settings come back whatever the terminal takes. Safe in a signal
+/// restores). On the way out (every caller but a stop begins it first, see
+/// TerminalWriter::beginWayOut) the settings come back whatever the
+/// terminal takes. Safe in a signal
 /// handler, and as often as wanted.
 void restore() noexcept;
 

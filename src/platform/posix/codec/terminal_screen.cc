@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "platform/posix/codec/code_page_437.h"
+#include "platform/posix/codec/terminal_sequences.h"
 
 namespace platform {
 
@@ -101,7 +102,7 @@ void TerminalScreen::repaint(std::string& out) {
     if (lowestUsed >= 0 && shown(lowestUsed + 1)) {
         attribute(DefaultAttribute, out);
         moveTo(0, lowestUsed + 1, out);
-        out += "\x1b[J";
+        out += sequence::BlankBelow;
     }
 }
 
@@ -115,7 +116,7 @@ void TerminalScreen::settle(std::string& out) {
         for (int y = top_; y < top_ + rows_; ++y) paintRow(y, 0, width_ - 1, out);
     }
     if (shownVisible_ != static_cast<int>(visible_)) {
-        out += visible_ ? "\x1b[?25h" : "\x1b[?25l";
+        out += visible_ ? sequence::CursorShown : sequence::CursorHidden;
         shownVisible_ = static_cast<int>(visible_);
     }
     moveTo(std::min<int>(cursor_.X, columns_ - 1), cursor_.Y, out);
@@ -125,7 +126,7 @@ void TerminalScreen::leave(std::string& out) {
     for (int y = top_ + rows_ - 1; y >= top_; --y) {
         if (rowUse_[static_cast<std::size_t>(y)] == RowUse::Drawn) {
             moveTo(0, y, out);
-            out += "\r\n";
+            out += sequence::NextRow;
             shownCursor_ = Unknown;
             return;
         }
@@ -186,11 +187,11 @@ bool TerminalScreen::scrollRowsUp(const CellRect& from, int rows, const CHAR_INF
     }
     const bool region = shownTop != top_ || from.bottom - top_ != terminalRows_ - 1;
     if (region) {
-        out += "\x1b[";
+        out += sequence::Csi;
         appendNumber(out, shownTop - top_ + 1);
         out += ';';
         appendNumber(out, from.bottom - top_ + 1);
-        out += 'r';
+        out += sequence::RegionEnd;
         shownCursor_ = COORD{0, static_cast<SHORT>(top_)};
     }
     // The rows the terminal blanks take its current colours.
@@ -200,7 +201,7 @@ bool TerminalScreen::scrollRowsUp(const CellRect& from, int rows, const CHAR_INF
     shownCursor_ = Unknown;
     if (region) {
         // Setting the region homes the cursor.
-        out += "\x1b[r";
+        out += sequence::WholeRegion;
         shownCursor_ = COORD{0, static_cast<SHORT>(top_)};
     }
     if (fill.Char.AsciiChar != ' ' || fill.Attributes != DefaultAttribute) {
@@ -263,28 +264,28 @@ void TerminalScreen::attribute(WORD value, std::string& out) {
     shownAttribute_ = value;
     // Attribute 7 is the terminal's own colours, whatever they are.
     if ((value & 0xFF) == DefaultAttribute && (value & (Underscore | Reverse)) == 0) {
-        out += "\x1b[0m";
+        out += sequence::DefaultColours;
         return;
     }
     const int foreground = value & 0x0F;
     const int background = (value >> 4) & 0x0F;
-    out += "\x1b[0;";
+    out += sequence::ColoursStart;
     appendNumber(out, (foreground & 8 ? 90 : 30) + ansiColour(foreground));
     out += ';';
     appendNumber(out, (background & 8 ? 100 : 40) + ansiColour(background));
-    if (value & Underscore) out += ";4";
-    if (value & Reverse) out += ";7";
-    out += 'm';
+    if (value & Underscore) out += sequence::Underscore;
+    if (value & Reverse) out += sequence::Reverse;
+    out += sequence::ColoursEnd;
 }
 
 void TerminalScreen::moveTo(int x, int y, std::string& out) {
     if (shownCursor_.X == x && shownCursor_.Y == y) return;
     shownCursor_ = COORD{static_cast<SHORT>(x), static_cast<SHORT>(y)};
-    out += "\x1b[";
+    out += sequence::Csi;
     appendNumber(out, y - top_ + 1);
     out += ';';
     appendNumber(out, x + 1);
-    out += 'H';
+    out += sequence::PlaceEnd;
 }
 
 }  // namespace platform

@@ -1,17 +1,7 @@
-// A console screen buffer drawn on an xterm-compatible terminal.
-//
-// The sequences it sends, and nothing else:
-//   CSI row ; column H   cursor placement (1-based)
-//   CSI ? 25 l / h       cursor hidden / shown
-//   CSI 0 m, CSI 0;…m    default colours for attribute 7, else the attribute's
-//                        colours (30-37/90-97, 40-47/100-107), 4 underscore,
-//                        7 reverse
-//   CSI top ; bottom r   scrolling region (and CSI r to reset it), with LF at
-//                        its bottom row to scroll it up
-//   CSI J                the rows below the program's made blank, when it
-//                        draws them all again
-//   CR LF                the cursor to the start of the next row, on leaving
-//   glyphs               code page 437 characters in UTF-8, or "?" without it
+// A console screen buffer drawn on an xterm-compatible terminal: the
+// sequences of the one list (terminal_sequences.h) that draw cells, place
+// and show the cursor, scroll and blank, and the glyphs of code page 437 in
+// UTF-8, or "?" without it; nothing else.
 #pragma once
 
 #include <string>
@@ -112,10 +102,6 @@ public:
     /// outside the screen.
     DWORD fillCharacter(char character, DWORD length, COORD first, std::string& out);
     DWORD fillAttribute(WORD value, DWORD length, COORD first, std::string& out);
-
-    /// The bytes that end the terminal's use as a console: default colours
-    /// and a visible cursor.
-    static constexpr std::string_view resetSequence = "\x1b[0m\x1b[?25h";
 
 private:
     static constexpr COORD Unknown{-1, -1};
