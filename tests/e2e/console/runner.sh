@@ -6,8 +6,8 @@
 #
 # INPUT "keyboard" leaves standard input on the pane; anything else is a file or pipe to read.
 # Beside STATUS_FILE go the program's process id (.pid), the pane terminal's settings before
-# and after the program (.terminal-before, .terminal-after, as stty -g prints them), and a mark
-# that INPUT is open (.input-open).
+# and after the program (.terminal-before, .terminal-after, as stty -g prints them), a mark that
+# INPUT is open (.input-open), and this shell's own messages (.runner.log).
 set -u
 
 status_file=$1 error_log=$2 input=$3
@@ -19,6 +19,9 @@ trap : INT
 
 terminal=$(tty)
 stty -g >"$status_file.terminal-before"
+# This shell's own messages (bash reports a program killed by SIGKILL, as wine's processes may
+# end, with a line of its own) go to a log beside the status, never to the pane.
+exec 2>"$status_file.runner.log"
 if [ "$input" != keyboard ]; then
     exec <"$input"
     # A pipe the test feeds loses whatever is written into it before its reader has it open:
