@@ -33,24 +33,9 @@ unset DISPLAY WAYLAND_DISPLAY
 # The prefix made before the pane starts, so that its set-up lines stay out of it.
 wine cmd.exe /c exit 0 > /dev/null 2>&1
 
-tmux_() { tmux -L "$socket" "$@"; }
-send() {
-    tmux_ send-keys -t bench "$@"
-    sleep 0.05
-}
-bottom() { tmux_ capture-pane -p -t bench | sed 's/ *$//' | grep -v '^$' | tail -n "$1"; }
-# wait_bottom LINE...: until the last rows that hold anything are these lines.
-wait_bottom() {
-    local expected
-    expected=$(printf '%s\n' "$@")
-    for ((i = 0; i < 300; ++i)); do
-        [ "$(bottom "$#")" = "$expected" ] && { sleep 0.5; return; }
-        sleep 0.1
-    done
-    echo "the screen never ended with: $*" >&2
-    bottom 5 >&2
-    exit 1
-}
+pane_settle=0.5  # the console of wine draws late
+# shellcheck source=bench/pane.sh
+source "$(dirname "$0")/pane.sh"
 
 functions=(GetConsoleMode SetConsoleMode GetConsoleScreenBufferInfo GetConsoleCursorInfo
            SetConsoleCursorInfo SetConsoleCursorPosition WriteConsoleOutputA

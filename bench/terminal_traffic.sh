@@ -19,24 +19,8 @@ socket=terminal-traffic.$$
 trace=$work/trace
 trap 'tmux -L "$socket" kill-server 2>/dev/null || true; rm -rf "$work"' EXIT
 
-tmux_() { tmux -L "$socket" "$@"; }
-send() {
-    tmux_ send-keys -t bench "$@"
-    sleep 0.05
-}
-bottom() { tmux_ capture-pane -p -t bench | sed 's/ *$//' | grep -v '^$' | tail -n "$1"; }
-# wait_bottom LINE...: until the last rows that hold anything are these lines.
-wait_bottom() {
-    local expected
-    expected=$(printf '%s\n' "$@")
-    for ((i = 0; i < 300; ++i)); do
-        [ "$(bottom "$#")" = "$expected" ] && { sleep 0.3; return; }
-        sleep 0.1
-    done
-    echo "the screen never ended with: $*" >&2
-    bottom 5 >&2
-    exit 1
-}
+# shellcheck source=bench/pane.sh
+source "$(dirname "$0")/pane.sh"
 
 # counts: "writes bytes ioctls size-reads" in the trace so far.
 counts() {
