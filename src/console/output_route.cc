@@ -34,6 +34,8 @@ void OutputRoute::writeDeciding(const char* bytes, int length, bool updateWithou
     if (length <= 0 && !updateWithoutText) return;
     if (ensureGeometry().usable()) {
         writeToScreen(bytes, length, updateWithoutText ? UpdateWithoutText : 0);
+        // The write may have moved the window.
+        loadGeometry();
         return;
     }
     if (length <= 0) return;

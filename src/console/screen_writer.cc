@@ -291,7 +291,6 @@ void writeToScreen(const char* text, int length, int flags) {
             rectangle(pass.viewLeft, pass.viewTop, pass.viewRight, pass.viewBottom);
         os.SetConsoleWindowInfo(pass.handle, 1, &moved);
     }
-    loadGeometry();
 }
 
 void bell() {

@@ -18,10 +18,10 @@ constexpr int TabStop = 8;
 /// start of the next row and carriage return (13) to the start of the row;
 /// every other byte is one cell. Output that ends by filling the view's bottom
 /// row leaves the cursor on its last cell and owes the move to the next row to
-/// the next write. The cursor is placed once, the window follows the view when
-/// it moved down, and the geometry is reloaded at the end. An empty write does
-/// nothing unless UpdateWithoutText is given, and nothing is written without a
-/// usable console geometry.
+/// the next write. The cursor is placed once, and the window follows the view
+/// when it moved down: the caller reloads the geometry (loadGeometry) after
+/// every write. An empty write does nothing unless UpdateWithoutText is given,
+/// and nothing is written without a usable console geometry.
 void writeToScreen(const char* text, int length, int flags);
 
 /// Sounds the bell: 1000 Hz for 250 ms, returning when the tone ends.

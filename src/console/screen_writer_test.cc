@@ -32,8 +32,10 @@ protected:
         console.window.Bottom = static_cast<platform::SHORT>(windowRows - 1);
     }
 
+    // A write as the output route makes it: the geometry reloaded after it.
     static void write(std::string_view text, int flags = 0) {
         writeToScreen(text.data(), static_cast<int>(text.size()), flags);
+        loadGeometry();
     }
 
     void placeCursor(int column, int row) {
@@ -134,7 +136,7 @@ TEST_F(ScreenWriter, AnEmptyWriteWithoutTheUpdateFlagDoesNothing) {
     placeCursor(0, 24);
     write(std::string(80, 'x'));
     console.calls.clear();
-    write("");
+    writeToScreen("", 0, 0);
     EXPECT_TRUE(console.calls.empty());
     EXPECT_TRUE(wrapOwed());
 }

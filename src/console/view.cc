@@ -10,6 +10,7 @@ struct ConsoleHandles {
     HANDLE input = nullptr;
     HANDLE output = nullptr;
     bool fetched = false;
+    bool inputModeSet = false;
 };
 
 // The band of window rows in which printing scrolls, 0-based within the
@@ -32,18 +33,27 @@ const RunStateReset viewReset{[] {
     view = ViewArea{};
 }};
 
+// The standard handles, fetched at their first use.
 const ConsoleHandles& ensureHandles() {
     if (!handles.fetched) {
         Platform& os = current();
         handles.input = os.GetStdHandle(STD_INPUT_HANDLE);
         handles.output = os.GetStdHandle(STD_OUTPUT_HANDLE);
-        DWORD mode = 0;
-        if (handles.input != nullptr && os.GetConsoleMode(handles.input, &mode)) {
-            os.SetConsoleMode(handles.input, mode | ENABLE_PROCESSED_INPUT);
-        }
         handles.fetched = true;
     }
     return handles;
+}
+
+// From the console's first use on, Ctrl+C on console input is a break
+// (processed input added), its other input modes kept.
+void ensureProcessedInput() {
+    if (handles.inputModeSet) return;
+    handles.inputModeSet = true;
+    Platform& os = current();
+    DWORD mode = 0;
+    if (handles.input != nullptr && os.GetConsoleMode(handles.input, &mode)) {
+        os.SetConsoleMode(handles.input, mode | ENABLE_PROCESSED_INPUT);
+    }
 }
 
 // The cursor's buffer cell, or (0, 0) when the console state cannot be read.
@@ -60,11 +70,15 @@ void shift(int* value, int by) {
 }  // namespace
 
 HANDLE inputHandle() {
-    return ensureHandles().input;
+    const HANDLE input = ensureHandles().input;
+    ensureProcessedInput();
+    return input;
 }
 
 HANDLE outputHandle() {
-    return ensureHandles().output;
+    const HANDLE output = ensureHandles().output;
+    ensureProcessedInput();
+    return output;
 }
 
 bool consoleTakesInputHandle() {

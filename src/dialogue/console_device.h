@@ -85,12 +85,9 @@ private:
 };
 
 /// Where every print that writes starts: the pushed-back bytes of the input
-/// stream are discarded. Gives the layer's gathering of standard output, or
-/// null where the print goes by writeOutput.
-inline platform::OutputBuffer* startPrint() {
-    platform::OutputBuffer* const gathering = OutputRoute::gathering();
+/// stream are discarded.
+inline void startPrint() {
     InputStream::current().discardPushedBack();
-    return gathering;
 }
 
 // A print where standard output is not gathered: the text, then the line end
@@ -104,7 +101,8 @@ void writeJoined(std::initializer_list<std::string_view> pieces);
 /// Prints a text, without a line end; an empty text writes nothing.
 inline void print(std::string_view text) {
     if (text.empty()) return;
-    platform::OutputBuffer* const gathering = dialogue::startPrint();
+    dialogue::startPrint();
+    platform::OutputBuffer* const gathering = OutputRoute::gathering();
     if (gathering == nullptr) {
         dialogue::writeEach(text, false);
         return;
@@ -115,7 +113,8 @@ inline void print(std::string_view text) {
 /// Prints a text, then the line end CR LF: on a gathered standard output one
 /// copy of both, else each as a write of its own.
 inline void printLine(std::string_view text) {
-    platform::OutputBuffer* const gathering = dialogue::startPrint();
+    dialogue::startPrint();
+    platform::OutputBuffer* const gathering = OutputRoute::gathering();
     if (gathering == nullptr) {
         dialogue::writeEach(text, true);
         return;
@@ -127,7 +126,8 @@ inline void printLine(std::string_view text) {
 /// same bytes as printLine of them joined, without joining them where the
 /// output is gathered.
 inline void printLine(std::initializer_list<std::string_view> pieces) {
-    platform::OutputBuffer* const gathering = dialogue::startPrint();
+    dialogue::startPrint();
+    platform::OutputBuffer* const gathering = OutputRoute::gathering();
     if (gathering == nullptr) {
         dialogue::writeJoined(pieces);
         return;
@@ -141,7 +141,8 @@ inline void printLine(std::initializer_list<std::string_view> pieces) {
 /// each line end is a write of its own, and one that meets a full row of the
 /// screen is not the same within a write.
 inline bool printGathered(std::string_view lines) {
-    platform::OutputBuffer* const gathering = dialogue::startPrint();
+    dialogue::startPrint();
+    platform::OutputBuffer* const gathering = OutputRoute::gathering();
     if (gathering == nullptr) return false;
     gathering->write(lines.data(), lines.size());
     return true;

@@ -136,7 +136,7 @@ int main() {
     platform::TerminalInput terminal(STDIN_FILENO, utf8);
     // Without processed input Ctrl+C is a key, to be shown.
     terminal.setMode(0);
-    terminal.isConsole();
+    terminal.enter();
     show("keydump: each key's bytes and the key the recipe book reads; Ctrl+C ends.\r\n");
 
     KeyDecoder decoder(utf8);

@@ -40,7 +40,9 @@ std::optional<COORD> ask(TerminalInput& input, TerminalOutput& output) {
 
 std::optional<COORD> askCursor(TerminalInput& input, TerminalOutput& output) {
     if (sameTerminal(input.fd(), output.fd())) {
-        if (!input.isConsole() || tcgetpgrp(input.fd()) != getpgrp()) return std::nullopt;
+        if (!input.isConsole()) return std::nullopt;
+        input.enter();
+        if (tcgetpgrp(input.fd()) != getpgrp()) return std::nullopt;
         return ask(input, output);
     }
     // A terminal's foreground process group is told only to the processes it
@@ -55,7 +57,10 @@ std::optional<COORD> askCursor(TerminalInput& input, TerminalOutput& output) {
     std::optional<COORD> cursor;
     {
         TerminalInput controlling(terminal, false);
-        if (controlling.isConsole()) cursor = ask(controlling, output);
+        if (controlling.isConsole()) {
+            controlling.enter();
+            cursor = ask(controlling, output);
+        }
     }
     close(terminal);
     return cursor;

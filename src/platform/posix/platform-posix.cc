@@ -108,13 +108,10 @@ public:
     }
 
     BOOL GetConsoleMode(HANDLE console, DWORD* mode) override {
-        if (isInput(console)) {
+        if (keys(console)) {
             *mode = input_.mode();
             return 1;
         }
-        // Whether standard input is a terminal is found once; a descriptor
-        // that was none never becomes one.
-        if (console == handleOf(in_)) settleInputNeverConsole();
         if (isOutput(console)) {
             *mode = 0x0003;  // ENABLE_PROCESSED_OUTPUT | ENABLE_WRAP_AT_EOL_OUTPUT
             return 1;
@@ -123,8 +120,8 @@ public:
     }
 
     BOOL SetConsoleMode(HANDLE console, DWORD mode) override {
-        if (isInput(console)) input_.setMode(mode);
-        return isInput(console) || isOutput(console);
+        if (keys(console)) input_.setMode(mode);
+        return keys(console) || isOutput(console);
     }
 
     BOOL GetConsoleScreenBufferInfo(HANDLE output, CONSOLE_SCREEN_BUFFER_INFO* info) override {
@@ -200,7 +197,7 @@ public:
     BOOL PeekConsoleInputA(HANDLE input, INPUT_RECORD* records, DWORD length,
                            DWORD* count) override {
         *count = 0;
-        if (!isInput(input)) return 0;
+        if (!keys(input)) return 0;
         gathered_.flush();
         output_.repaintIfLost();
         *count = input_.peek(records, length);
@@ -210,7 +207,7 @@ public:
     BOOL ReadConsoleInputA(HANDLE input, INPUT_RECORD* records, DWORD length,
                            DWORD* count) override {
         *count = 0;
-        if (!isInput(input)) return 0;
+        if (!keys(input)) return 0;
         output_.repaintIfLost();
         // The read waits when no key is waiting: what is drawn goes first.
         INPUT_RECORD waiting{};
@@ -257,7 +254,7 @@ public:
         if (output_.isConsole()) {
             output_.writeText(sequence::Bell);
             output_.flush();
-        } else if (input_.isConsole()) {
+        } else if (keys(handleOf(in_))) {
             TerminalWriter::current().writeWhole(in_, sequence::Bell);
         }
         Sleep(duration);
@@ -306,8 +303,20 @@ private:
         output_.flush();
     }
 
-    bool isInput(HANDLE handle) { return handle == handleOf(in_) && input_.isConsole(); }
     bool isOutput(HANDLE handle) { return handle == handleOf(out_) && output_.isConsole(); }
+
+    // The console input behind the handle, made the console's at its first
+    // use. Standard input found to be no terminal is settled as no console
+    // for good: a descriptor that was none never becomes one.
+    bool keys(HANDLE handle) {
+        if (handle != handleOf(in_)) return false;
+        if (!input_.isConsole()) {
+            settleInputNeverConsole();
+            return false;
+        }
+        input_.enter();
+        return true;
+    }
 
     // The console screen behind the handle, set up at its first use.
     bool screen(HANDLE handle) {

@@ -22,17 +22,13 @@ TerminalInput::~TerminalInput() {
 }
 
 bool TerminalInput::isConsole() {
-    if (!console_) {
-        termios original{};
-        console_ = isatty(fd_) == 1 && tcgetattr(fd_, &original) == 0;
-        if (*console_) enter(original);
-    }
+    if (!console_) console_ = isatty(fd_) == 1 && tcgetattr(fd_, &original_) == 0;
     return *console_;
 }
 
-void TerminalInput::enter(const termios& original) {
-    original_ = original;
-    settings_ = original;
+void TerminalInput::enter() {
+    if (entered_ || !isConsole()) return;
+    settings_ = original_;
     settings_.c_iflag &=
         ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR | IXON | BRKINT | INPCK | ISTRIP);
     settings_.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | IEXTEN);

@@ -39,10 +39,14 @@ public:
     TerminalInput(const TerminalInput&) = delete;
     TerminalInput& operator=(const TerminalInput&) = delete;
 
-    /// Whether the descriptor is a terminal. The first call decides it and
-    /// puts the terminal in the console's input mode, keeping whatever was
-    /// typed before.
+    /// Whether the descriptor is a terminal, decided at the first call.
     bool isConsole();
+
+    /// Makes the terminal the console's input, once: puts it in the
+    /// console's input mode, keeping whatever was typed before, relays its
+    /// signals, and asks a terminal that takes sequences to send Alt as an
+    /// Esc. Nothing where the descriptor is no terminal.
+    void enter();
 
     int fd() const { return fd_; }
 
@@ -69,7 +73,6 @@ public:
     static KeyDecoder::Time now();
 
 private:
-    void enter(const termios& original);
     // Reads whatever the terminal has, waiting up to `timeout` ms for the
     // first byte (0: not at all, -1: without a limit). False once the
     // terminal is gone (hung up or unreadable); the first time, the console
