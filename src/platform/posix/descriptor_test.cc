@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
+#include <string>
 #include <thread>
 
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/resource.h>
 #include <sys/select.h>
 #include <unistd.h>
@@ -91,6 +95,56 @@ TEST(Descriptor, AWaitLastsItsTimeInMilliseconds) {
         EXPECT_GE(Clock::now() - start, milliseconds(2400));
         writer.join();
     }
+}
+
+// Fills the pipe left non-blocking until it takes no more; the bytes
+// written.
+std::size_t fill(int writing) {
+    fcntl(writing, F_SETFL, fcntl(writing, F_GETFL) | O_NONBLOCK);
+    const std::string block(4096, 'f');
+    std::size_t filled = 0;
+    for (;;) {
+        const ssize_t count = ::write(writing, block.data(), block.size());
+        if (count <= 0) break;
+        filled += static_cast<std::size_t>(count);
+    }
+    EXPECT_TRUE(wouldWait(errno));
+    return filled;
+}
+
+// Reads what comes until `count` bytes have, each wait for the next bytes
+// bounded by a second.
+std::string readSome(int reading, std::size_t count) {
+    std::string bytes;
+    char buffer[4096];
+    pollfd ready{reading, POLLIN, 0};
+    while (bytes.size() < count && poll(&ready, 1, 1000) == 1) {
+        const ssize_t got = ::read(reading, buffer, sizeof buffer);
+        if (got <= 0) break;
+        bytes.append(buffer, static_cast<std::size_t>(got));
+    }
+    return bytes;
+}
+
+// A pipe left non-blocking and full when the write starts, and drained only
+// later: the write waits for room and every byte gets through, in order, as
+// through a blocking pipe.
+TEST(Descriptor, AWholeWriteWaitsForAFullNonBlockingPipeDrainedLate) {
+    const Pipe ends(-1, -1);
+    const std::size_t filled = fill(ends.writing());
+    std::string text;
+    for (int i = 0; text.size() < 3 * filled; ++i) text += std::to_string(i) + ' ';
+    std::string drained;
+    std::thread reader([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        drained = readSome(ends.reading(), filled + text.size());
+    });
+    const Written written = writeAll(ends.writing(), text);
+    reader.join();
+    EXPECT_EQ(written.bytes, text.size());
+    EXPECT_EQ(written.error, 0);
+    ASSERT_EQ(drained.size(), filled + text.size()) << "the write lost bytes";
+    EXPECT_EQ(drained.substr(filled), text);
 }
 
 }  // namespace

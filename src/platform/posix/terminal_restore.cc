@@ -32,13 +32,15 @@ namespace {
 // set and read by signal handlers only after it, so a handler never sees a
 // half-recorded terminal; `changed` is the main thread's and the layer's
 // thread's, under `changedLock`. `altAsEscape` tells that the terminal was
-// asked to send Alt as an Esc.
+// asked to send Alt as an Esc, `altGivenBack` that a restore has put its own
+// choice back since.
 struct Saved {
     int fd = -1;
     termios original{};
     termios changed{};
     std::atomic<bool> active{false};
     std::atomic<bool> altAsEscape{false};
+    std::atomic<bool> altGivenBack{false};
 };
 
 TerminalWriter& writer() noexcept {
@@ -180,7 +182,10 @@ void restore() noexcept {
         writer().write(screen, sequence::Reset);
     }
     if (saved.active) {
-        if (saved.altAsEscape) writer().write(saved.fd, sequence::AltAsBefore);
+        if (saved.altAsEscape) {
+            writer().write(saved.fd, sequence::AltAsBefore);
+            saved.altGivenBack = true;
+        }
         tcsetattr(saved.fd, TCSANOW, &saved.original);
     }
     pthread_sigmask(SIG_SETMASK, &previous, nullptr);
@@ -194,7 +199,11 @@ void reapply() noexcept {
         const std::lock_guard<std::mutex> guard(changedLock);
         if (saved.active) {
             tcsetattr(saved.fd, TCSANOW, &saved.changed);
-            if (saved.altAsEscape) writer().write(saved.fd, sequence::AltAsEscape);
+            // Only where a stop gave the terminal its choice back: asked
+            // again, it would save the mode as set as its own choice.
+            if (saved.altAsEscape && saved.altGivenBack.exchange(false)) {
+                writer().write(saved.fd, sequence::AltAsEscape);
+            }
         }
     }
     if (screenFd >= 0) screenLost = true;

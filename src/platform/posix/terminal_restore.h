@@ -59,8 +59,9 @@ void setScreenPending(const char* bytes, std::size_t length);
 /// handler, and as often as wanted.
 void restore() noexcept;
 
-/// After the process continues from a stop: the layer's settings and Alt as
-/// an Esc again, and the screen is marked for drawing anew (see
+/// After the process continues (from a stop, or not): the layer's settings
+/// again, Alt as an Esc again where a restore gave the terminal its own
+/// choice back, and the screen is marked for drawing anew (see
 /// takeScreenLost).
 void reapply() noexcept;
 
