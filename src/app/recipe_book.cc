@@ -13,15 +13,17 @@ std::string decimalText(std::int32_t value) {
     return std::string(DecimalText(value).text());
 }
 
-std::int32_t askInteger(std::string_view question) {
+namespace {
+
+// Prints the question as a line and reads one integer reply. Inline, as the
+// common reply's reading is: each question of the loops costs no call.
+inline std::int32_t askInteger(std::string_view question) {
     printLine(question);
     beginReply();
     std::int32_t value = 0;
     readIntegerReply(value);
     return value;
 }
-
-namespace {
 
 using EntryWriter = RecipeTable::EntryWriter;
 

@@ -13,8 +13,6 @@
 /// blank or leading zero.
 std::string decimalText(std::int32_t value);
 
-std::int32_t askInteger(std::string_view question);
-
 void runEntryPhase(RecipeTable& table);
 void runViewerPhase(const RecipeTable& table);
 void printRecipeCard(const Recipe& recipe);

@@ -316,8 +316,7 @@ std::int32_t itemToInteger(std::string_view item, bool fractionSeen) {
     return longItem ? longDecimal(rest) : shortDecimal(rest);
 }
 
-bool readIntegerReply(std::int32_t& destination) {
-    if (readCommonNumber(destination)) return true;
+bool readIntegerReplyByRule(std::int32_t& destination) {
     const NumericItemBytes item = readNumericItem();
     destination = itemToInteger(item.text(), item.fractionSeen);
     return true;

@@ -20,5 +20,7 @@
 /// numeric item's limit.
 std::int32_t itemToInteger(std::string_view item, bool fractionSeen);
 
-/// Reads a numeric item of the current reply into destination.
-bool readIntegerReply(std::int32_t& destination);
+/// Reads a numeric item of the current reply into destination by the
+/// general rule: readIntegerReply (in reply.h) where the reply is no common
+/// one.
+bool readIntegerReplyByRule(std::int32_t& destination);

@@ -24,12 +24,13 @@ void ReplyContext::forget() {
 
 namespace {
 
-constexpr int LF = 10;
-constexpr int CR = 13;
-constexpr int Blank = 32;
+using common_reply::Blank;
+using common_reply::Comma;
+using common_reply::CR;
+using common_reply::LF;
+using common_reply::Quote;
+namespace word = common_reply::word;
 constexpr int Tab = 9;
-constexpr int Comma = 44;
-constexpr int Quote = 34;
 constexpr int FullStop = 46;
 
 // Shown in front of every reply typed on a console.
@@ -95,52 +96,6 @@ const unsigned char* runEnd(const RunRule& rule, const unsigned char* at,
     }
     return stop;
 }
-
-// Eight bytes looked at as one word: the bytes in the order they stand, the
-// first in the word's low bits where the processor keeps words so, else in
-// its high bits. Each test gives a word with the top bit of the bytes it
-// finds set.
-namespace word {
-
-using Word = std::uint64_t;
-constexpr std::size_t Bytes = sizeof(Word);
-constexpr Word Ones = 0x0101010101010101;
-constexpr Word Highs = Ones * 0x80;
-constexpr Word Lows = ~Highs;
-
-Word load(const unsigned char* at) {
-    Word w;
-    std::memcpy(&w, at, Bytes);
-    return w;
-}
-
-// The bytes that are 0, each of them: no carry crosses from one byte to the
-// next.
-Word zeros(Word w) {
-    return ~(((w & Lows) + Lows) | w) & Highs;
-}
-
-// The bytes below bound (at most 128), and maybe some after the first of
-// them: only the first found is sure.
-Word firstBelow(Word w, unsigned char bound) {
-    return (w - Ones * bound) & ~w & Highs;
-}
-
-// The bytes equal to byte, and maybe some after the first of them.
-Word firstEqual(Word w, unsigned char byte) {
-    return firstBelow(w ^ (Ones * byte), 1);
-}
-
-// Where the first byte found stands, 0 to 7; found is not 0.
-std::size_t first(Word found) {
-    if constexpr (std::endian::native == std::endian::little) {
-        return static_cast<std::size_t>(std::countr_zero(found)) / Bytes;
-    } else {
-        return static_cast<std::size_t>(std::countl_zero(found)) / Bytes;
-    }
-}
-
-}  // namespace word
 
 // The bytes of the current reply as one item reads them: a run of bytes at
 // hand (the rest of the reply line, or of what the input stream holds), taken
@@ -355,83 +310,6 @@ void cutItem(ItemKind kind, Bytes& item, ReplyBytes& bytes, int c) {
     closeItem(bytes, c);
 }
 
-// The readers the dialogue asks with take the common stream reply at once,
-// where it starts the bytes held from the input stream and ends within them:
-// a text of ordinary bytes, or a number of a sign and digits, ended by a line
-// end or a comma. They give the same reply as the general rule of cutItem,
-// which reads every other one; the reply tests and the reply fuzzer hold the
-// two to that.
-
-// The most bytes of a text taken at once: a longer one is searched by the
-// general rule's run.
-constexpr std::size_t MostTakenAtOnce = 64;
-static_assert(MostTakenAtOnce + word::Bytes <= TextItemLimit);
-
-// The byte after the line end or comma at end, which lies before stop; null
-// where the line end is a CR whose LF is not at hand, or where end is null.
-const unsigned char* afterEnd(const unsigned char* end, const unsigned char* stop) {
-    if (end == nullptr || *end != CR) return end == nullptr ? nullptr : end + 1;
-    return end + 1 != stop && end[1] == LF ? end + 2 : nullptr;
-}
-
-// Where the line end or comma that ends the common text at start lies, its
-// bytes copied to into on the way (and up to a word beyond); null where the
-// text is no common one or its end is not at hand: it starts with a blank, a
-// tab or a quote, a byte below 14 other than a line end (byte 0, a tab)
-// comes first, or more than MostTakenAtOnce bytes.
-const unsigned char* commonTextEnd(const unsigned char* start, const unsigned char* stop,
-                                   char* into) {
-    if (*start == Blank || *start == Quote) return nullptr;
-    const std::size_t atHand =
-        std::min(static_cast<std::size_t>(stop - start), MostTakenAtOnce + word::Bytes);
-    for (std::size_t k = 0; k + word::Bytes <= atHand; k += word::Bytes) {
-        const word::Word w = word::load(start + k);
-        std::memcpy(into + k, &w, word::Bytes);
-        const word::Word found = word::firstBelow(w, CR + 1) | word::firstEqual(w, Comma);
-        if (found != 0) {
-            const unsigned char* const at = start + k + word::first(found);
-            return *at == LF || *at == CR || *at == Comma ? at : nullptr;
-        }
-    }
-    return nullptr;
-}
-
-// The longest run of digits of a number that cannot pass 64 bits, nor the
-// numeric item's limit with its sign.
-constexpr std::ptrdiff_t MostCommonDigits = 18;
-static_assert(MostCommonDigits + 1 < NumericItemLimit);
-
-struct CommonNumber {
-    const unsigned char* end = nullptr;  // the line end or comma after it; null for none
-    std::int32_t value = 0;
-};
-
-// The common number at start: an optional sign and up to MostCommonDigits
-// digits ended by a line end or a comma before stop. Its value is the low 32
-// bits of the exact one, as itemToInteger gives it on either path that such
-// an item takes.
-CommonNumber commonNumber(const unsigned char* start, const unsigned char* stop) {
-    const unsigned char* at = start;
-    const bool negative = *at == '-';
-    if (negative || *at == '+') ++at;
-    const unsigned char* const digitsEnd = at + std::min(MostCommonDigits, stop - at);
-    std::uint32_t magnitude = 0;
-    for (; at != digitsEnd; ++at) {
-        const unsigned digit = static_cast<unsigned>(*at) - '0';
-        if (digit > 9) break;
-        magnitude = magnitude * 10 + digit;
-    }
-    if (at == stop || (*at != LF && *at != CR && *at != Comma)) return {};
-    return {at, static_cast<std::int32_t>(negative ? 0u - magnitude : magnitude)};
-}
-
-// The bytes held from the input stream where the current reply comes from
-// it; empty otherwise.
-platform::InputSpan heldStreamReply() {
-    if (ReplyContext::current().source() != ReplyContext::Source::InputStream) return {};
-    return heldInput();
-}
-
 }  // namespace
 
 bool beginConsoleReply() {
@@ -462,33 +340,10 @@ NumericItemBytes readNumericItem() {
     return item;
 }
 
-bool readCommonNumber(std::int32_t& value) {
-    const platform::InputSpan held = heldStreamReply();
-    if (held.first == held.end) return false;
-    const CommonNumber number = commonNumber(held.first, held.end);
-    const unsigned char* const next = afterEnd(number.end, held.end);
-    if (next == nullptr) return false;
-    useHeldInput(next);
-    value = number.value;
-    return true;
-}
-
 bool readTextReply(std::string& destination) {
     std::array<char, TextItemLimit> text;
     destination.assign(text.data(), readTextReply(text));
     return true;
-}
-
-std::size_t readTextReply(std::span<char, TextItemLimit> into) {
-    const platform::InputSpan held = heldStreamReply();
-    if (held.first != held.end) {
-        const unsigned char* const end = commonTextEnd(held.first, held.end, into.data());
-        if (const unsigned char* const next = afterEnd(end, held.end)) {
-            useHeldInput(next);
-            return static_cast<std::size_t>(end - held.first);
-        }
-    }
-    return readTextReplyByRule(into);
 }
 
 std::size_t readTextReplyByRule(std::span<char, TextItemLimit> into) {

@@ -11,6 +11,9 @@
 #include <utility>
 
 #include "console/view.h"
+#include "dialogue/common_reply.h"
+#include "dialogue/console_device.h"
+#include "dialogue/number.h"
 #include "platform/run_state.h"
 
 enum class ItemKind { TextItem, NumericItem };
@@ -105,19 +108,63 @@ inline bool beginReply() {
 Item readItem(ItemKind kind);
 /// readItem of a numeric item.
 NumericItemBytes readNumericItem();
+
+/// Reads a text item into destination, up to its first byte 0.
+bool readTextReply(std::string& destination);
+/// readTextReply by the general rule alone, which cuts every reply: the
+/// reference that the common reply's shortcut is held to.
+std::size_t readTextReplyByRule(std::span<char, TextItemLimit> into);
+
+// The readers the dialogue asks with take the common stream reply at once,
+// where it starts the bytes held from the input stream and ends within them:
+// a text of ordinary bytes, or a number of a sign and digits, ended by a line
+// end or a comma. They give the same reply as the general rule, which reads
+// every other one; the reply tests and the reply fuzzer hold the two to that.
+// They are defined here, so that the common reply costs no call.
+static_assert(common_reply::MostTakenAtOnce + common_reply::word::Bytes <= TextItemLimit);
+static_assert(common_reply::MostCommonDigits + 1 < NumericItemLimit);
+
+/// The bytes held from the input stream where the current reply comes from
+/// it; empty otherwise.
+inline platform::InputSpan heldStreamReply() {
+    if (ReplyContext::current().source() != ReplyContext::Source::InputStream) return {};
+    return heldInput();
+}
+
 /// The common stream reply to a numeric question, an optional sign and at
 /// most 18 digits ended by a line end or a comma, all held from the input
 /// stream, converted as it is read: its value, the one itemToInteger gives
 /// for the item, goes to value. False, with nothing read, for any other
 /// reply, which readNumericItem then cuts.
-bool readCommonNumber(std::int32_t& value);
+inline bool readCommonNumber(std::int32_t& value) {
+    const platform::InputSpan held = heldStreamReply();
+    if (held.first == held.end) return false;
+    const common_reply::CommonNumber number = common_reply::commonNumber(held.first, held.end);
+    const unsigned char* const next = common_reply::afterEnd(number.end, held.end);
+    if (next == nullptr) return false;
+    useHeldInput(next);
+    value = number.value;
+    return true;
+}
 
-/// Reads a text item into destination, up to its first byte 0.
-bool readTextReply(std::string& destination);
+/// Reads a numeric item of the current reply into destination: the common
+/// stream reply at once, any other by the general rule.
+inline bool readIntegerReply(std::int32_t& destination) {
+    return readCommonNumber(destination) || readIntegerReplyByRule(destination);
+}
+
 /// readTextReply into room of its own; gives the length kept. The common
 /// stream reply (ordinary bytes ended by a line end or a comma, all held
 /// from the input stream) is taken at once; any other is read by the rule.
-std::size_t readTextReply(std::span<char, TextItemLimit> into);
-/// readTextReply by the general rule alone, which cuts every reply: the
-/// reference that the common reply's shortcut is held to.
-std::size_t readTextReplyByRule(std::span<char, TextItemLimit> into);
+inline std::size_t readTextReply(std::span<char, TextItemLimit> into) {
+    const platform::InputSpan held = heldStreamReply();
+    if (held.first != held.end) {
+        const unsigned char* const end =
+            common_reply::commonTextEnd(held.first, held.end, into.data());
+        if (const unsigned char* const next = common_reply::afterEnd(end, held.end)) {
+            useHeldInput(next);
+            return static_cast<std::size_t>(end - held.first);
+        }
+    }
+    return readTextReplyByRule(into);
+}
