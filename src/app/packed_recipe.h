@@ -152,24 +152,51 @@ Head unpackFields(Reader& in, Fields& fields) {
     return head;
 }
 
+/// Storage that lends a packer its room, so that a recipe is packed where
+/// it is kept: more room, when the room lent runs out, is new room that the
+/// packer moves what it has packed into.
+class Storage {
+public:
+    Storage() = default;
+    Storage(const Storage&) = delete;
+    Storage& operator=(const Storage&) = delete;
+
+    /// Room for at least size bytes, never moved while the packer uses it.
+    virtual std::span<char> newRoom(std::size_t size) = 0;
+
+protected:
+    ~Storage() = default;
+};
+
 /// Packs the fields of one recipe one after another, each as it comes, into
-/// bytes that grow as they need; the caller gives the fields in their order:
-/// the name, the head, each ingredient's name, then its amount and units,
-/// the instructions. A text is written in place, into the room asked for
-/// first.
+/// bytes that grow as they need: its own, or room lent by a storage. The
+/// caller gives the fields in their order: the name, the head, each
+/// ingredient's name, then its amount and units, the instructions. A text is
+/// written in place, into the room asked for first.
 class Packer {
 public:
-    /// Empties the packed recipe, keeping its storage.
+    /// Empties the packed recipe, keeping its own storage.
     void clear() {
-        size_ = 0;
-        linesAt_ = NoLines;
-        lengthsSize_ = 0;
+        if (storage_ != nullptr) {
+            storage_ = nullptr;
+            bytes_ = own_.get();
+            room_ = ownRoom_;
+        }
+        restart();
+    }
+    /// Empties the packed recipe, to be packed into room lent by storage,
+    /// which gives more when it runs out.
+    void clear(std::span<char> room, Storage& storage) {
+        storage_ = &storage;
+        bytes_ = room.data();
+        room_ = room.size();
+        restart();
     }
     /// The packed recipe, once its instructions are packed: the lengths of
     /// each ingredient's units and name go behind them.
     std::string_view finished() {
         if (lengthsSize_ != 0) addLengths();
-        return {bytes_.get(), size_};
+        return {bytes_, size_};
     }
 
     /// The head: the count and, where they differ from what the count uses,
@@ -211,7 +238,7 @@ public:
         if (linesAt_ != NoLines) endLines();
         number(text.size());
         makeRoom(text.size());
-        if (!text.empty()) std::memcpy(bytes_.get() + size_, text.data(), text.size());
+        if (!text.empty()) std::memcpy(bytes_ + size_, text.data(), text.size());
         size_ += text.size();
     }
     /// A whole ingredient: its name, amount and units.
@@ -236,7 +263,7 @@ public:
         return std::span<char, Most>(unitsPlace(amount, Most), Most);
     }
     void unitsWritten(std::size_t length) {
-        char* at = bytes_.get() + size_ + length;
+        char* at = bytes_ + size_ + length;
         *at++ = ' ';
         // In moves of a fixed size: both sides have the room for the last.
         for (std::size_t i = 0; i < nameLength_; i += CopyStep) {
@@ -245,7 +272,7 @@ public:
         at += nameLength_;
         *at++ = '\r';
         *at++ = '\n';
-        size_ = static_cast<std::size_t>(at - bytes_.get());
+        size_ = static_cast<std::size_t>(at - bytes_);
         if (lengthsRoom_ - lengthsSize_ < 2 * MostNumberBytes) growLengths();
         char* const lengths = lengths_.get();
         lengthsSize_ =
@@ -259,13 +286,13 @@ private:
 
     void number(std::uint64_t value) {
         makeRoom(MostNumberBytes);
-        char* at = bytes_.get() + size_;
+        char* at = bytes_ + size_;
         do {
             const auto low = static_cast<unsigned char>(value & 0x7F);
             value >>= 7;
             *at++ = static_cast<char>(value != 0 ? low | 0x80 : low);
         } while (value != 0);
-        size_ = static_cast<std::size_t>(at - bytes_.get());
+        size_ = static_cast<std::size_t>(at - bytes_);
     }
 
     // Writes the length of the text at start + 1 into the byte left for it
@@ -273,7 +300,7 @@ private:
     // then where the text begins.
     // The room made for the text holds the length bytes beyond the first.
     void placeLength(std::size_t start, std::size_t length) {
-        char* const at = bytes_.get() + start;
+        char* const at = bytes_ + start;
         if (length < 0x80) {
             at[0] = static_cast<char>(length);
             size_ = start + 1;
@@ -290,7 +317,7 @@ private:
     // for its length.
     char* textPlace(std::size_t most) {
         makeRoom(MostNumberBytes + most);
-        return bytes_.get() + size_ + 1;
+        return bytes_ + size_ + 1;
     }
     // The card lines end where the instructions begin: their length goes in
     // front of them.
@@ -314,25 +341,31 @@ private:
     }
     char* unitsPlace(std::int32_t amount, std::size_t most) {
         makeRoom(DecimalText::CopySize + 1 + most + 1 + nameLength_ + CopyStep + 2);
-        char* const at = bytes_.get() + size_;
+        char* const at = bytes_ + size_;
         const std::size_t digits = DecimalText(amount).writeTo(at);
         at[digits] = ' ';
         size_ += digits + 1;
         return at + digits + 1;
     }
 
-    void makeRoom(std::size_t more) {
-        if (room_ - size_ >= more) return;
-        const std::size_t room = std::max(2 * room_, size_ + more);
-        std::unique_ptr<char[]> bytes(new char[room]);
-        if (size_ != 0) std::memcpy(bytes.get(), bytes_.get(), size_);
-        bytes_ = std::move(bytes);
-        room_ = room;
+    void restart() {
+        size_ = 0;
+        linesAt_ = NoLines;
+        lengthsSize_ = 0;
     }
+    void makeRoom(std::size_t more) {
+        if (room_ - size_ < more) moreRoom(more);
+    }
+    // Out of line, in packed_recipe.cc: moves what is packed into room of at
+    // least more bytes beyond it.
+    void moreRoom(std::size_t more);
 
-    std::unique_ptr<char[]> bytes_;
+    char* bytes_ = nullptr;  // where the recipe is packed: own_ or lent room
     std::size_t size_ = 0;
     std::size_t room_ = 0;
+    Storage* storage_ = nullptr;  // the lender of bytes_; null for own_
+    std::unique_ptr<char[]> own_;
+    std::size_t ownRoom_ = 0;
     std::size_t linesAt_ = NoLines;
     std::size_t linesLengthBytes_ = 1;  // left at linesAt_ for the lines' length  // where the card
                                         // lines' length goes, while they are written

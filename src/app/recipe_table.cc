@@ -41,6 +41,9 @@ bool RecipeTable::recreate(std::int32_t upperBound) {
     lastGroup_ = nullptr;
     buckets_ = std::vector<std::unique_ptr<Middle>>();
     blocks_ = std::vector<Block>();
+    free_ = freeEnd_ = nullptr;
+    groupStart_ = nullptr;
+    groupLeft_ = 0;
     storedOver_ = {};
     lastId_ = -1;
     lastBucket_ = nullptr;
@@ -69,7 +72,7 @@ const char* RecipeTable::find(std::int32_t id) const {
     const auto place = static_cast<std::uint32_t>(id - group.firstId);
     if (place >= group.count) return packed_recipe::NewRecipe;
     const std::uint32_t recipeOffset = place == 0 ? 0 : group.recipeOffsets[place - 1];
-    return blocks_[group.block].bytes.get() + group.offset + recipeOffset;
+    return blocks_[group.block].get() + group.offset + recipeOffset;
 }
 
 RecipeTable::Bucket& RecipeTable::bucketMade(std::int32_t id) {
@@ -100,7 +103,7 @@ void RecipeTable::store(std::int32_t id, const Recipe& recipe) {
     store(id, packing_.finished());
 }
 
-void RecipeTable::store(std::int32_t id, std::string_view packed) {
+void RecipeTable::storeElsewhere(std::int32_t id, std::string_view packed) {
     if (id < 0 || id > bound_) return;
     // Above the run's highest number the recipe joins the run, where a new
     // recipe is what an entry without storage reads as; below it, or at it,
@@ -110,45 +113,55 @@ void RecipeTable::store(std::int32_t id, std::string_view packed) {
     const std::size_t size = packed.size();
     char* to = nullptr;
     if (joinsRun) {
-        // A recipe joins the last group when it follows that group's last
-        // number and the group has room, in its count and its bytes.
-        bool newGroup = lastGroup_ == nullptr || id != lastId_ + 1 ||
-                        lastGroup_->count == GroupSize ||
-                        blocks_.back().used - lastGroup_->offset >= GroupBytes;
-        if (blocks_.empty() || blocks_.back().room - blocks_.back().used < size) {
-            const std::size_t room = std::max(BlockSize, size);
-            // new char[] leaves the bytes as they are: no page of the block is
-            // touched before a recipe is packed into it.
-            blocks_.push_back(Block{std::unique_ptr<char[]>(new char[room]), 0, room});
-            newGroup = true;
-        }
+        // A recipe packed elsewhere goes into a new block where the last has
+        // no room for it; one packed in place has its room.
+        if (freeEnd_ - free_ < static_cast<std::ptrdiff_t>(size)) newRoom(size);
+        const bool newGroup = !joinsLastGroup(id);
         // The first recipe of a bucket makes it; the groups made so far all
         // begin below it.
         if (lastId_ < 0 || (id >> 4) != (lastId_ >> 4)) {
             lastBucket_ = &bucketMade(id);
             *lastBucket_ = Bucket{static_cast<std::uint32_t>(groups_.size()), 0};
         }
-        Block& block = blocks_.back();
-        const auto offset = static_cast<std::uint32_t>(block.used);
+        std::uint32_t count = 1;
         if (newGroup) {
             Bucket& bucket = *lastBucket_;
             bucket.groupStartBits =
                 static_cast<std::uint16_t>(bucket.groupStartBits | (1u << (id & 15)));
             lastGroup_ = &groups_.emplace_back(
-                Group{id, static_cast<std::uint32_t>(blocks_.size() - 1), offset, 1, {}});
+                Group{id,
+                      static_cast<std::uint32_t>(blocks_.size() - 1),
+                      static_cast<std::uint32_t>(free_ - blocks_.back().get()),
+                      1,
+                      {}});
+            groupStart_ = free_;
         } else {
             Group& group = *lastGroup_;
-            group.recipeOffsets[group.count - 1u] =
-                static_cast<std::uint8_t>(offset - group.offset);
-            ++group.count;
+            group.recipeOffsets[group.count - 1u] = static_cast<std::uint8_t>(free_ - groupStart_);
+            count = ++group.count;
         }
+        groupLeft_ =
+            std::min<std::uint32_t>(GroupSize - count, 15 - static_cast<std::uint32_t>(id & 15));
         lastId_ = id;
-        to = block.bytes.get() + offset;
-        block.used += size;
+        to = free_;
+        free_ += size;
     } else {
         std::vector<char>& bytes = storedOver_[id];
         bytes.resize(size);
         to = bytes.data();
     }
-    platform::copyShort(to, packed.data(), size);
+    if (to != packed.data()) platform::copyShort(to, packed.data(), size);
+}
+
+std::span<char> RecipeTable::newRoom(std::size_t size) {
+    const std::size_t room = std::max(BlockSize, size);
+    // new char[] leaves the bytes as they are: no page of the block is
+    // touched before a recipe is packed into it.
+    blocks_.push_back(Block(new char[room]));
+    free_ = blocks_.back().get();
+    freeEnd_ = free_ + room;
+    // The last group lies in the block before: no recipe joins it now.
+    groupStart_ = nullptr;
+    groupLeft_ = 0;
+    return {free_, room};
 }

@@ -44,9 +44,16 @@ concept RecipeFields = TakesRecipeTexts<Fields> &&
 /// in groups of at most GroupSize recipes of consecutive numbers, a new one
 /// begun after GroupBytes bytes. A group keeps where each of its recipes
 /// begins, and the numbers, sixteen at a time, where each group begins, so
-/// that a recipe is found in the same few steps wherever it lies.
-class RecipeTable {
+/// that a recipe is found in the same few steps wherever it lies. The entry
+/// writer packs each recipe straight into the free room of the last block,
+/// which the table lends it.
+class RecipeTable final : private packed_recipe::Storage {
 public:
+    RecipeTable() = default;
+    RecipeTable(const RecipeTable&) = delete;
+    RecipeTable& operator=(const RecipeTable&) = delete;
+    ~RecipeTable() = default;
+
     /// Discards every entry, then holds the new (empty) entries 0 to
     /// upperBound; false, with no entries, when upperBound is negative.
     bool recreate(std::int32_t upperBound);
@@ -113,16 +120,40 @@ private:
     using Leaf = std::array<Bucket, 64>;
     /// Packed recipes one after another: bytes made without being filled in
     /// (each recipe's are written once, by its packing), never moved once
-    /// made, and how many of them are used.
-    struct Block {
-        std::unique_ptr<char[]> bytes;
-        std::size_t used;
-        std::size_t room;
-    };
+    /// made. Only the last block has room left.
+    using Block = std::unique_ptr<char[]>;
     using Middle = std::array<std::unique_ptr<Leaf>, 1024>;
 
-    /// Makes the packed recipe the entry id, 0 to upperBound.
-    void store(std::int32_t id, std::string_view packed);
+    /// Makes the packed recipe the entry id, 0 to upperBound. Packed in the
+    /// free room of the last block, it stays where it is. The common case is
+    /// here, so that it costs no call: a recipe packed in place that joins
+    /// the last group within the bucket of the number before it.
+    void store(std::int32_t id, std::string_view packed) {
+        if (packed.data() == free_ && groupLeft_ != 0 && joinsLastGroup(id) && id <= bound_ &&
+            packed.size() != sizeof packed_recipe::NewRecipe) {
+            Group& group = *lastGroup_;
+            group.recipeOffsets[group.count - 1u] = static_cast<std::uint8_t>(free_ - groupStart_);
+            ++group.count;
+            --groupLeft_;
+            lastId_ = id;
+            free_ += packed.size();
+            return;
+        }
+        storeElsewhere(id, packed);
+    }
+    /// store of every other case.
+    void storeElsewhere(std::int32_t id, std::string_view packed);
+    /// A recipe joins the last group when it follows that group's last
+    /// number and the group has room, in its count and its bytes, in the
+    /// last block.
+    bool joinsLastGroup(std::int32_t id) const {
+        return groupStart_ != nullptr && id == lastId_ + 1 && lastGroup_->count != GroupSize &&
+               free_ - groupStart_ < static_cast<std::ptrdiff_t>(GroupBytes);
+    }
+    /// The free room of the last block, which a recipe is packed into.
+    std::span<char> freeRoom() const { return {free_, freeEnd_}; }
+    /// A new last block, of room for at least size bytes.
+    std::span<char> newRoom(std::size_t size) override;
     /// The packed entry id, stored over or in the run; a packed new recipe
     /// when it has no storage.
     const char* find(std::int32_t id) const;
@@ -136,6 +167,12 @@ private:
     std::vector<std::unique_ptr<Middle>> buckets_;  // 2048 once the run holds a recipe
     Bucket* lastBucket_ = nullptr;                  // the bucket of lastId_
     std::vector<Block> blocks_;
+    char* free_ = nullptr;  // the free room of the last block
+    char* freeEnd_ = nullptr;
+    // Where the last group begins while it lies in the last block, else null,
+    // and how many recipes may yet join it without making a bucket.
+    const char* groupStart_ = nullptr;
+    std::uint32_t groupLeft_ = 0;
     /// Entries stored below the run's highest number, packed each on its
     /// own: over one stored before, or out of order. The dialogue never
     /// makes one.
@@ -149,15 +186,16 @@ private:
 /// instructions, then commit, which makes it the entry. A text is written in
 /// place: its room is asked for first, of up to Most bytes, and the field's
 /// call then keeps the length written there. Nothing is allocated for a
-/// field; the writer's storage is kept from one entry to the next.
+/// field; the writer's storage is kept from one entry to the next. Between
+/// begin and commit, nothing else may change the table.
 class RecipeTable::EntryWriter {
 public:
     explicit EntryWriter(RecipeTable& table) : table_(table) {}
 
-    /// Begins entry id, empty.
+    /// Begins entry id, empty, packed where the table keeps it.
     void begin(std::int32_t id) {
         id_ = id;
-        packing_.clear();
+        packing_.clear(table_.freeRoom(), table_);
     }
     /// The room for each text, of up to Most bytes, and the call that keeps
     /// the length written there.

@@ -101,6 +101,17 @@ protected:
         noteStored(id, recipe);
     }
 
+    // recipe made entry id, written through entry where byWriter is set,
+    // else stored whole.
+    void put(RecipeTable::EntryWriter& entry, bool byWriter, std::int32_t id,
+             const Recipe& recipe) {
+        if (byWriter) {
+            write(entry, id, recipe);
+        } else {
+            store(id, recipe);
+        }
+    }
+
     void noteStored(std::int32_t id, const Recipe& recipe) {
         if (id >= 0 && id <= bound) stored[id] = recipe;
         everStored.insert(id);
@@ -189,11 +200,17 @@ TEST_F(RecipeTableTest, RecipesStoredInRisingOrderShareGroupsAndAreEachFoundInTh
         {"new recipes between stored ones", 60, fromTo(1, 60),
          [](std::int32_t id) { return id % 4 == 0 ? Recipe{} : tiny(id); }},
     };
-    for (const Layout& layout : layouts) {
-        SCOPED_TRACE(layout.what);
-        recreate(layout.bound);
-        for (const std::int32_t id : layout.ids) store(id, layout.recipe(id));
-        expectEveryEntryAsStored();
+    // Each stored whole, and written field by field, where each recipe is
+    // packed in the table's own room and mostly joins its group inline.
+    RecipeTable::EntryWriter entry(table);
+    for (const bool byWriter : {false, true}) {
+        for (const Layout& layout : layouts) {
+            SCOPED_TRACE(layout.what);
+            SCOPED_TRACE(byWriter ? "written field by field" : "stored whole");
+            recreate(layout.bound);
+            for (const std::int32_t id : layout.ids) put(entry, byWriter, id, layout.recipe(id));
+            expectEveryEntryAsStored();
+        }
     }
 }
 
@@ -216,10 +233,18 @@ TEST_F(RecipeTableTest, StoresOutOfOrderAndOverEarlierOnesAreReadAsStoredLast) {
 
 TEST_F(RecipeTableTest, TheLargestRecipesComeBackWholeAcrossBlocks) {
     // About 250 KB each, so that a 1 MiB block holds four: tiny recipes
-    // between them begin groups at the end of a block.
-    recreate(60);
-    for (std::int32_t id = 1; id <= 60; ++id) store(id, id % 4 == 1 ? largest(id) : tiny(id));
-    expectEveryEntryAsStored();
+    // between them begin groups at the end of a block. Written field by
+    // field, a recipe that outgrows the room left in a block moves on into a
+    // new one while it is being packed.
+    RecipeTable::EntryWriter entry(table);
+    for (const bool byWriter : {false, true}) {
+        SCOPED_TRACE(byWriter ? "written field by field" : "stored whole");
+        recreate(60);
+        for (std::int32_t id = 1; id <= 60; ++id) {
+            put(entry, byWriter, id, id % 4 == 1 ? largest(id) : tiny(id));
+        }
+        expectEveryEntryAsStored();
+    }
 }
 
 TEST_F(RecipeTableTest, CountsAndIngredientsComeBackAsStoredWhenTheyDisagree) {
