@@ -66,4 +66,20 @@ TEST_F(OutputRoute, FollowsTheGeometryLoadedAnew) {
     EXPECT_EQ(console.rowText(0), "c");
 }
 
+// A write that scrolls the window down along with the view leaves the
+// geometry the window's own: the next write and the line editor go on from
+// where the window now stands.
+TEST_F(OutputRoute, AWriteThatMovesTheWindowLeavesItsGeometryLoaded) {
+    resetProgramState();
+    console = platform::SimulatedConsole(80, 50);
+    console.outputIsConsole = true;
+    console.window.Bottom = 24;
+    loadGeometry();
+    std::string lines;
+    for (int i = 0; i < 30; ++i) lines += "line\r\n";
+    write(lines);
+    ASSERT_GT(console.window.Top, 0) << "the window never moved";
+    EXPECT_EQ(windowRect().top, console.window.Top);
+}
+
 }  // namespace

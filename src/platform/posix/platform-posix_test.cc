@@ -885,17 +885,18 @@ TEST_F(PosixConsoleTest, ModeChangesMeetStopsAndContinuesSafely) {
 }
 
 // The process is stopped (Ctrl+Z's signal) and continued by another: the
-// terminal, given back its own choice for Alt at the stop, is asked again to
-// send Alt as an Esc at the continue. A continue that follows no stop asks
-// nothing: asked again, the terminal would save the mode the layer set as
-// its own choice, and keep it after the program. The process reads its own
-// terminal, and ends with status 0 when it got exactly that.
+// terminal, given back its own settings and choice for Alt at the stop, is
+// in key mode again at the continue and asked again to send Alt as an Esc. A continue that follows
+// no stop asks nothing: asked again, the terminal would save the mode the layer set as its own
+// choice, and keep it after the program. The process reads its own terminal, and ends with status 0
+// when it got exactly that.
 [[noreturn]] void stopAndContinue() {
     PseudoTerminal own;
     const int output = dup(own.fd());
     const auto posix = createPosixPlatform(own.fd(), output);
     DWORD mode = 0;
     posix->GetConsoleMode(posix->GetStdHandle(STD_INPUT_HANDLE), &mode);
+    const termios keyMode = own.settings();
     const pid_t self = getpid();
     if (fork() == 0) {
         // Continued again and again until it has ended, however late the
@@ -912,13 +913,16 @@ TEST_F(PosixConsoleTest, ModeChangesMeetStopsAndContinuesSafely) {
     std::string reached = own.awaitShown(expected.size());
     // The continues that follow ask nothing more.
     reached += own.awaitShown(1);
-    std::exit(reached == expected ? 0 : 1);  // NOLINT(concurrency-mt-unsafe)
+    // Given back its own settings at the stop, the key mode again.
+    if (!sameSettings(own.settings(), keyMode)) std::exit(2);  // NOLINT(concurrency-mt-unsafe)
+    std::exit(reached == expected ? 0 : 1);                    // NOLINT(concurrency-mt-unsafe)
 }
 
 TEST_F(PosixConsoleTest, AltIsAskedForAgainWhenTheProcessContinuesFromAStop) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(stopAndContinue(), ::testing::ExitedWithCode(0), "")
-        << "Alt was not asked for again once continued, or asked at a continue after no stop";
+        << "1: Alt was not asked for again once continued, or asked at a continue after no "
+           "stop; 2: the terminal was not in key mode again";
 }
 
 BOOL reportingHandler(DWORD type) {
