@@ -488,6 +488,21 @@ TEST_F(PosixConsoleTest, TextWrittenToTheConsoleReachesItAsGlyphs) {
     EXPECT_EQ(pty.shown(), "a\u2190[2Jb\u263a\u2302\u255a\t\r\n");
 }
 
+// A layer done with the screen gives the terminal what is still drawn and
+// not written, then its default colours and a visible cursor, and last its
+// own choice for Alt.
+TEST_F(PosixConsoleTest, ALayerDoneGivesTheScreenBackAfterWhatItDrew) {
+    {
+        const auto posix = overTerminal();
+        const CONSOLE_CURSOR_INFO hidden{25, 0};
+        ASSERT_TRUE(posix->SetConsoleCursorInfo(out, &hidden));
+        EXPECT_EQ(pty.shown(), AltAsEscape) << "the hidden cursor is gathered";
+    }
+    const std::string shown = pty.shown();
+    EXPECT_TRUE(shown.starts_with("\x1b[?25l")) << shown;
+    EXPECT_TRUE(shown.ends_with(std::string(ScreenReset) + std::string(AltAsBefore))) << shown;
+}
+
 // A terminal whose TERM is dumb, empty or unset is no console, and it is
 // shown a text as a console shows it all the same, written by WriteFile or
 // into the layer's gathering: escape sequences, SO/SI and the 8-bit CSI byte
