@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
@@ -102,13 +104,23 @@ public:
 
     /// The next count bytes that reach the terminal, waiting a second at most
     /// for each: the echo of typed keys comes when the line discipline gets
-    /// to them, not at the write.
+    /// to them, not at the write. A wait a signal handler cut short (the
+    /// layer's own, at a continue) goes on for the rest of its second.
     std::string awaitShown(std::size_t count) {
+        using Clock = std::chrono::steady_clock;
         std::string bytes;
-        pollfd ready{master_, POLLIN, 0};
-        char byte = 0;
-        while (bytes.size() < count && poll(&ready, 1, 1000) == 1 && read(master_, &byte, 1) == 1) {
+        auto deadline = Clock::now() + std::chrono::seconds(1);
+        while (bytes.size() < count) {
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+            if (left.count() <= 0) break;
+            pollfd ready{master_, POLLIN, 0};
+            const int polled = poll(&ready, 1, static_cast<int>(left.count()));
+            if (polled < 0 && errno == EINTR) continue;
+            char byte = 0;
+            if (polled != 1 || read(master_, &byte, 1) != 1) break;
             bytes += byte;
+            deadline = Clock::now() + std::chrono::seconds(1);
         }
         return bytes;
     }
@@ -930,7 +942,14 @@ TEST_F(PosixConsoleTest, ModeChangesMeetStopsAndContinuesSafely) {
     reached += own.awaitShown(1);
     // Given back its own settings at the stop, the key mode again.
     if (!sameSettings(own.settings(), keyMode)) std::exit(2);  // NOLINT(concurrency-mt-unsafe)
-    std::exit(reached == expected ? 0 : 1);                    // NOLINT(concurrency-mt-unsafe)
+    if (reached != expected) {
+        // What the terminal was sent, its escapes shown, for the failure.
+        std::string shown;
+        for (const char c : reached) shown += c == '\x1b' ? std::string("ESC") : std::string(1, c);
+        std::fprintf(stderr, "sent: %s\n", shown.c_str());
+        std::exit(1);  // NOLINT(concurrency-mt-unsafe)
+    }
+    std::exit(0);  // NOLINT(concurrency-mt-unsafe)
 }
 
 TEST_F(PosixConsoleTest, AltIsAskedForAgainWhenTheProcessContinuesFromAStop) {
