@@ -45,25 +45,4 @@ bool wouldWait(int error) {
     return error == EAGAIN || error == EWOULDBLOCK;
 }
 
-Written writeAll(int fd, std::string_view bytes) {
-    Written written;
-    while (written.bytes < bytes.size()) {
-        ++written.writes;
-        const ssize_t count =
-            ::write(fd, bytes.data() + written.bytes, bytes.size() - written.bytes);
-        if (count > 0) {
-            written.bytes += static_cast<std::size_t>(count);
-            continue;
-        }
-        // A write that takes nothing would never finish.
-        if (count == 0) break;
-        if (errno == EINTR) continue;
-        if (!wouldWait(errno) || (waitFor(fd, Readiness::Writable, -1) < 0 && errno != EINTR)) {
-            written.error = errno;
-            break;
-        }
-    }
-    return written;
-}
-
 }  // namespace platform::descriptor

@@ -2,8 +2,11 @@
 // descriptor the layer reads or writes: terminals, pipes and files.
 #pragma once
 
+#include <cerrno>
 #include <cstddef>
 #include <string_view>
+
+#include <unistd.h>
 
 namespace platform::descriptor {
 
@@ -34,11 +37,39 @@ struct Written {
 };
 
 /// Writes every byte: on after a short write and after a signal, waiting for
-/// room when the descriptor is non-blocking and full. An error (a pipe
-/// without a reader, a hung-up terminal) or a write that takes nothing ends
-/// it, and the rest is lost. Every write of the layer that must go out whole
-/// goes through here but those to a terminal on the way out of the process,
-/// which never wait past its time (TerminalWriter::write).
-Written writeAll(int fd, std::string_view bytes);
+/// room when the descriptor is non-blocking and full, each wait at most
+/// `timeLeft()` ms (-1: without a limit). Once no time is left, or on an
+/// error (a pipe without a reader, a hung-up terminal) or a write that takes
+/// nothing, the rest is lost. Async-signal-safe calls alone, for the way out
+/// of the process, whose writes to a terminal never wait past its time
+/// (TerminalWriter::write).
+template <class TimeLeft>
+Written writeAll(int fd, std::string_view bytes, TimeLeft timeLeft) noexcept {
+    Written written;
+    while (written.bytes < bytes.size()) {
+        ++written.writes;
+        const ssize_t count =
+            ::write(fd, bytes.data() + written.bytes, bytes.size() - written.bytes);
+        if (count > 0) {
+            written.bytes += static_cast<std::size_t>(count);
+            continue;
+        }
+        // A write that takes nothing would never finish.
+        if (count == 0) break;
+        if (errno == EINTR) continue;
+        const int left = wouldWait(errno) ? timeLeft() : 0;
+        if (left == 0 || (waitFor(fd, Readiness::Writable, left) < 0 && errno != EINTR)) {
+            written.error = errno;
+            break;
+        }
+    }
+    return written;
+}
+
+/// Writes every byte, waiting for room as long as it takes: every write of
+/// the layer that must go out whole.
+inline Written writeAll(int fd, std::string_view bytes) noexcept {
+    return writeAll(fd, bytes, [] { return -1; });
+}
 
 }  // namespace platform::descriptor

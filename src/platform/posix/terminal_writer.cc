@@ -1,6 +1,5 @@
 #include "platform/posix/terminal_writer.h"
 
-#include <cerrno>
 #include <ctime>
 
 #include <fcntl.h>
@@ -101,27 +100,10 @@ descriptor::Written TerminalWriter::counted(const descriptor::Written& written) 
 // alone.
 descriptor::Written TerminalWriter::writeOnTheWayOut(int own,
                                                      std::string_view bytes) const noexcept {
-    descriptor::Written written;
     // Without a description that never blocks, a write could hold the way
     // out for good: the bytes are lost.
-    if (own < 0) return written;
-    while (written.bytes < bytes.size()) {
-        ++written.writes;
-        const ssize_t count =
-            ::write(own, bytes.data() + written.bytes, bytes.size() - written.bytes);
-        if (count > 0) {
-            written.bytes += static_cast<std::size_t>(count);
-            continue;
-        }
-        if (count < 0 && errno == EINTR) continue;
-        if (count == 0 || !descriptor::wouldWait(errno)) break;
-        const int left = wayOutTimeLeft();
-        if (left == 0) break;
-        if (descriptor::waitFor(own, descriptor::Readiness::Writable, left) < 0 && errno != EINTR) {
-            break;
-        }
-    }
-    return written;
+    if (own < 0) return {};
+    return descriptor::writeAll(own, bytes, [this] { return wayOutTimeLeft(); });
 }
 
 void TerminalWriter::beginWayOut() noexcept {
