@@ -18,6 +18,8 @@ if [ -z "${WINEPREFIX:-}" ]; then
     exit 1
 fi
 unset DISPLAY WAYLAND_DISPLAY
+# wine's own errors kept, for a run that fails.
+export WINEDEBUG=-all,err+all
 rm -rf "$work" && mkdir -p "$work/in" || exit 1
 
 # filler N: N bytes of short lines ("abcdefg" and LF).
@@ -53,16 +55,23 @@ for edge in 4096 65536 131072; do
 done
 cp "$cases"/*.in "$work/in/"
 
-# run WAY INPUT ROUTE: the bytes the way read, into WORK/out/WAY.ROUTE.NAME. wine's standard
+# run WAY INPUT ROUTE: the bytes the way read, into WORK/out/WAY.ROUTE.NAME, and what wine and
+# the program said on standard error beside them, shown when the run fails. wine's standard
 # error never goes into a pipe (see run-case.sh).
 mkdir -p "$work/out"
 run() {
-    local way=$1 input=$2 route=$3 out=$work/out/$1.$3.${2##*/}
+    local way=$1 input=$2 route=$3 out=$work/out/$1.$3.${2##*/} status=0
     if [ "$route" = file ]; then
-        wine "$check" "$way" < "$input" > "$out" 2>/dev/null
+        wine "$check" "$way" < "$input" > "$out" 2>"$out.err" || status=$?
     else
-        cat "$input" | wine "$check" "$way" > "$out" 2>/dev/null
-    fi || echo "FAIL: text-mode-check.exe $way ended with status $? on ${input##*/} ($route)"
+        cat "$input" | wine "$check" "$way" > "$out" 2>"$out.err" || status=$?
+    fi
+    if [ "$status" -ne 0 ]; then
+        echo "FAIL: text-mode-check.exe $way ended with status $status on ${input##*/} ($route);" \
+             "its standard error, then the start of its output:"
+        cat "$out.err"
+        od -c "$out" | head -n 8
+    fi
 }
 
 failures=0 past=0
