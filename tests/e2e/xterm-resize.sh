@@ -37,9 +37,11 @@ fail() {
     exit 1
 }
 
-# A display of its own: Xvfb picks a free number and says which.
+# A display of its own: Xvfb picks a free number and says which. Without -noreset, the server
+# resets whenever its last client leaves, as each xdotool search below does: an xterm that
+# connects during a reset finds no display.
 exec {displayfd}<> <(:)
-Xvfb -displayfd "$displayfd" -screen 0 1024x768x24 -nolisten tcp > "$work/xvfb.log" 2>&1 &
+Xvfb -displayfd "$displayfd" -screen 0 1024x768x24 -nolisten tcp -noreset > "$work/xvfb.log" 2>&1 &
 pids+=($!)
 display=""
 IFS= read -r -t "$limit" display <&"$displayfd" || fail "Xvfb gave no display in ${limit}s"
@@ -63,7 +65,10 @@ for _ in $(seq $((limit * 30))); do
     window=""
     sleep 0.1
 done
-[ -n "$window" ] || fail "no xterm window to type into in $((limit * 3))s"
+if [ -z "$window" ]; then
+    sed 's/^/Xvfb: /' "$work/xvfb.log"
+    fail "no xterm window to type into in $((limit * 3))s on display :$display"
+fi
 
 # screen: the terminal's rows as xterm prints them, trailing blanks removed.
 screen() {
