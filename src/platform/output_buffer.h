@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cstddef>
-#include <cstring>
 #include <functional>
 #include <initializer_list>
 #include <memory>
@@ -32,7 +31,7 @@ public:
     /// full. A piece that fits is one copy; only a full buffer leaves the line.
     void write(const char* bytes, std::size_t length) {
         if (length < Capacity - size_) {
-            copy(gathered_.get() + size_, bytes, length);
+            copyShort(gathered_.get() + size_, bytes, length);
             size_ += length;
             return;
         }
@@ -51,7 +50,7 @@ public:
         }
         char* at = gathered_.get() + size_;
         for (const std::string_view piece : pieces) {
-            copy(at, piece.data(), piece.size());
+            copyShort(at, piece.data(), piece.size());
             at += piece.size();
         }
         at[0] = '\r';
@@ -64,7 +63,7 @@ public:
     void writeLine(const char* bytes, std::size_t length, bool lineEnd) {
         if (length + 2 < Capacity - size_) {
             char* const at = gathered_.get() + size_;
-            copy(at, bytes, length);
+            copyShort(at, bytes, length);
             at[length] = '\r';
             at[length + 1] = '\n';
             size_ += length + (lineEnd ? 2 : 0);
@@ -81,10 +80,6 @@ public:
     bool empty() const { return size_ == 0; }
 
 private:
-    static void copy(char* to, const char* from, std::size_t length) {
-        copyShort(to, from, length);
-    }
-
     void writeFilling(const char* bytes, std::size_t length);
 
     Sink sink_;
